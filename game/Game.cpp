@@ -1,0 +1,111 @@
+#include "game/Game.h"
+
+#include "game/GameState.h"
+
+CTerrain* g_pTerrain = nullptr;
+CPlayerTank* g_pPlayerTank = nullptr;
+CPlayerTankTower* g_pPlayerTankTower = nullptr;
+CPlayerTankCanon* g_pPlayerTankCanon = nullptr;
+CEnemyTank* g_pEnemyTanks[ENEMY_TANK_COUNT] = {};
+std::vector<CStaticMesh*> g_vecFlags;
+std::vector<CAIMen*> g_vecAIMen;
+int g_nCameraMode = CAMERA_MODE_CHASE;
+float g_fCloseCameraHeight = 7.0f;
+bool g_bPlayStarted = false;
+bool g_bStartRequested = false;
+int g_nHistoryIndex = 0;
+bool g_bHitTower = false;
+bool g_bRestartGetReady = true;
+
+const std::string KIND_SKYBOX = "SkyBox";
+const std::string KIND_BULLET = "Bullet";
+const std::string KIND_FLAGS = "Flags";
+const std::string KIND_ENEMY_TANK = "EnemyTank";
+const std::string KIND_ENEMY_TANK_TOWER = "EnemyTankTower";
+const std::string KIND_ENEMY_TANK_CANON = "EnemyTankCanon";
+const std::string KIND_AI_MEN = "AIMen";
+const std::string KIND_AI_MEN_LAUNCHER = "AIMenLauncher";
+const std::string KIND_ANIMATED_MESH = "AnimatedMesh";
+
+CGame::CGame()
+    : fLastTick(0),
+      fCurrentTick(0),
+      fElapsedMs(0),
+      fDeltaTime(0),
+      liRenderStart(),
+      liRenderEnd(),
+      liFrequency(),
+      fRenderTime(0),
+      bPlayPrepareSound(true),
+      bPlayGameOverSound(true),
+      nActiveEnemies(1),
+      nFlagsLeft(FLAG_COUNT),
+      nLevel(1),
+      pSkyBox(nullptr),
+      pWall(nullptr),
+      pEnemyTankTowers(),
+      pEnemyTankCanons(),
+      bAddWheelParticles(true) {
+    pSkyBox = nullptr;
+    g_pPlayerTank = nullptr;
+    g_pPlayerTankTower = nullptr;
+    pWall = nullptr;
+    SetLevel(1);
+    nActiveEnemies = GetLevel();
+    for (int i = 0; i < ENEMY_TANK_COUNT; i++) {
+        g_pEnemyTanks[i] = nullptr;
+        pEnemyTankTowers[i] = nullptr;
+        pEnemyTankCanons[i] = nullptr;
+    }
+    bPlayPrepareSound = true;
+    bPlayGameOverSound = true;
+    nFlagsLeft = FLAG_COUNT;
+    g_nCameraMode = CAMERA_MODE_CHASE;
+    bAddWheelParticles = true;
+    fDeltaTime = 0;
+}
+
+CGame::~CGame() = default;
+
+int CGame::GetLevel() { return nLevel; }
+
+void CGame::SetLevel(int nNewLevel) { nLevel = nNewLevel; }
+
+bool CGame::Load(HWND) {
+    QueryPerformanceFrequency(&liFrequency);
+    SetGameState(STATE_MENU);
+    return true;
+}
+
+void CGame::Update() {}
+
+void CGame::Render() {}
+
+void CGame::ClearEffects() {
+    vecFireParticles.clear();
+    vecFloorParticles.clear();
+    vecTankParticles.clear();
+    vecWheelParticles.clear();
+}
+
+void CGame::Shutdown() {
+    vecGameObjects.clear();
+    g_pTerrain = nullptr;
+    pSkyBox = nullptr;
+    g_pPlayerTank = nullptr;
+    g_pPlayerTankCanon = nullptr;
+    g_pPlayerTankTower = nullptr;
+    pWall = nullptr;
+    vecPlayerBullets.clear();
+    vecMissiles.clear();
+    vecEnemyBullets.clear();
+    g_vecFlags.clear();
+    for (int i = 0; i < ENEMY_TANK_COUNT; i++) {
+        g_pEnemyTanks[i] = nullptr;
+        pEnemyTankTowers[i] = nullptr;
+        pEnemyTankCanons[i] = nullptr;
+    }
+    g_vecAIMen.clear();
+    vecLaunchers.clear();
+    ClearEffects();
+}

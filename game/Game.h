@@ -1,0 +1,103 @@
+// CGame: the one game object. It owns the scene, runs the frame update and
+// render, and keeps the frame times that WinMain's loop writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+class CGameObject;
+class CSkyBox;
+class CStaticMesh;
+class CBullet;
+class CParticleSystem;
+class CTerrain;
+class CPlayerTank;
+class CPlayerTankTower;
+class CPlayerTankCanon;
+class CEnemyTank;
+class CEnemyTankTower;
+class CEnemyTankCanon;
+class CAIMen;
+class CAIMenLauncher;
+
+const int ENEMY_TANK_COUNT = 5;
+const int AI_MEN_COUNT = 4;
+const int FLAG_COUNT = 5;
+
+const int CAMERA_MODE_CHASE = 1;
+const int CAMERA_MODE_CLOSE = 3;
+
+class CGame {
+public:
+    CGame();
+    ~CGame();
+
+    bool Load(HWND hWnd);
+    void Update();
+    void Render();
+    void ClearEffects();
+    void Shutdown();
+
+    int GetLevel();
+    void SetLevel(int nLevel);
+
+    float fLastTick;
+    float fCurrentTick;
+    float fElapsedMs;
+    float fDeltaTime;
+    LARGE_INTEGER liRenderStart;
+    LARGE_INTEGER liRenderEnd;
+    LARGE_INTEGER liFrequency;
+    float fRenderTime;
+    bool bPlayPrepareSound;
+    bool bPlayGameOverSound;
+    int nActiveEnemies;
+    int nFlagsLeft;
+    int nLevel;
+    CSkyBox* pSkyBox;
+    CStaticMesh* pWall;
+    CEnemyTankTower* pEnemyTankTowers[ENEMY_TANK_COUNT];
+    CEnemyTankCanon* pEnemyTankCanons[ENEMY_TANK_COUNT];
+    bool bAddWheelParticles;
+    std::vector<CStaticMesh*> vecTowers;
+    std::vector<CAIMenLauncher*> vecLaunchers;
+    std::vector<CGameObject*> vecGameObjects;
+    std::vector<CBullet*> vecPlayerBullets;
+    std::vector<CBullet*> vecEnemyBullets;
+    std::vector<CBullet*> vecMissiles;
+    std::vector<CParticleSystem*> vecFireParticles;
+    std::vector<CParticleSystem*> vecFloorParticles;
+    std::vector<CParticleSystem*> vecTankParticles;
+    std::vector<CParticleSystem*> vecWheelParticles;
+    std::vector<CParticleSystem*> vecRespawnParticles;
+};
+
+// Scene globals that the entities, the overlays and the game's free
+// functions read.
+extern CTerrain* g_pTerrain;
+extern CPlayerTank* g_pPlayerTank;
+extern CPlayerTankTower* g_pPlayerTankTower;
+extern CPlayerTankCanon* g_pPlayerTankCanon;
+extern CEnemyTank* g_pEnemyTanks[ENEMY_TANK_COUNT];
+extern std::vector<CStaticMesh*> g_vecFlags;
+extern std::vector<CAIMen*> g_vecAIMen;
+extern int g_nCameraMode;
+extern float g_fCloseCameraHeight;
+extern bool g_bPlayStarted;
+extern bool g_bStartRequested;
+extern int g_nHistoryIndex;
+extern bool g_bHitTower;
+extern bool g_bRestartGetReady;
+
+// The kinds by which scene objects are marked and found.
+extern const std::string KIND_SKYBOX;
+extern const std::string KIND_BULLET;
+extern const std::string KIND_FLAGS;
+extern const std::string KIND_ENEMY_TANK;
+extern const std::string KIND_ENEMY_TANK_TOWER;
+extern const std::string KIND_ENEMY_TANK_CANON;
+extern const std::string KIND_AI_MEN;
+extern const std::string KIND_AI_MEN_LAUNCHER;
+extern const std::string KIND_ANIMATED_MESH;
