@@ -1,0 +1,260 @@
+// The window procedure's message table, the frame loop's timing and the
+// start-up failures, on headless windows with the fake clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "game/Game.h"
+#include "game/GameState.h"
+#include "platform/testing.h"
+#include "shell/WinMain.h"
+
+namespace pt = platform::testing;
+
+namespace {
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pt::ResetWin32();
+        pt::UseHeadlessWindows(true);
+        pt::UseFakeClock(true);
+        pt::CaptureDialogs(true);
+        g_nLastKey = 0;
+        g_bKeyDown = false;
+        std::memset(g_bKeys, 0, sizeof g_bKeys);
+        SetGameState(STATE_MENU);
+    }
+    void TearDown() override { pt::ResetWin32(); }
+
+    // Takes every waiting message, dispatching each; true if WM_QUIT came.
+    static bool DrainQueue(WPARAM* exitCode = nullptr) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                if (exitCode) *exitCode = msg.wParam;
+                return true;
+            }
+            DispatchMessage(&msg);
+        }
+        return false;
+    }
+};
+
+struct KeyCase {
+    const char* name;
+    int state;
+    UINT message;
+    WPARAM key;
+    bool windowCloses;
+};
+
+class WindowProcKeys : public ShellTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(WindowProcKeys, RecordsEveryKeyAndClosesOnlyOnEscInTheMenu) {
+    const KeyCase& c = GetParam();
+    ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
+    SetGameState(c.state);
+
+    EXPECT_EQ(WindowProc(g_hWnd, c.message, c.key, 0), 0);
+
+    EXPECT_EQ(IsWindow(g_hWnd) == FALSE, c.windowCloses);
+    EXPECT_EQ(DrainQueue(), c.windowCloses) << "WM_QUIT follows the window's destruction";
+    EXPECT_TRUE(g_bKeyDown);
+    EXPECT_EQ(g_nLastKey, static_cast<int>(c.key));
+    if (c.key < 256) {
+        EXPECT_TRUE(g_bKeys[c.key]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowProcKeys,
+    ::testing::Values(KeyCase{"EscInMenu", STATE_MENU, WM_KEYDOWN, VK_ESCAPE, true},
+                      KeyCase{"EscInPlay", STATE_PLAYING, WM_KEYDOWN, VK_ESCAPE, false},
+                      KeyCase{"EscOnExitConfirm", STATE_EXIT_CONFIRM, WM_KEYDOWN, VK_ESCAPE, false},
+                      KeyCase{"EscInNameEntry", STATE_ENTER_NAME, WM_KEYDOWN, VK_ESCAPE, false},
+                      KeyCase{"EscOnScores", STATE_SCORES, WM_KEYDOWN, VK_ESCAPE, false},
+                      KeyCase{"LetterInMenu", STATE_MENU, WM_KEYDOWN, 'G', false},
+                      KeyCase{"NumpadInNameEntry", STATE_ENTER_NAME, WM_KEYDOWN, VK_NUMPAD3, false},
+                      // A posted message may carry any wParam; it must not index past the table.
+                      KeyCase{"CodeBeyondTable", STATE_PLAYING, WM_KEYDOWN, 4000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, KeyUpOfAnyKeyClearsTheLastKeyEvenWhileAnotherIsHeld) {
+    ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
+    WindowProc(g_hWnd, WM_KEYDOWN, 'A', 0);
+    WindowProc(g_hWnd, WM_KEYDOWN, 'B', 0);
+    WindowProc(g_hWnd, WM_KEYUP, 'A', 0);
+
+    EXPECT_FALSE(g_bKeyDown);
+    EXPECT_EQ(g_nLastKey, 0);
+    EXPECT_FALSE(g_bKeys['A']);
+    EXPECT_TRUE(g_bKeys['B']) << "only the released key's flag changes";
+}
+
+TEST_F(ShellTest, AutoRepeatRecordsTheKeyAgain) {
+    ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
+    WindowProc(g_hWnd, WM_KEYDOWN, 'N', 0);
+    g_bKeyDown = false;  // the name entry takes the key
+    g_nLastKey = 0;
+    pt::PressKey('N', /*autoRepeat=*/true);
+    DrainQueue();
+    EXPECT_TRUE(g_bKeyDown);
+    EXPECT_EQ(g_nLastKey, 'N');
+}
+
+struct SysCommandCase {
+    const char* name;
+    WPARAM command;
+    bool windowCloses;
+};
+
+class WindowProcSysCommands : public ShellTest,
+                              public ::testing::WithParamInterface<SysCommandCase> {};
+
+TEST_P(WindowProcSysCommands, SwallowsScreenSaverAndMonitorPowerOnly) {
+    const SysCommandCase& c = GetParam();
+    ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
+    SetGameState(STATE_PLAYING);
+    EXPECT_EQ(WindowProc(g_hWnd, WM_SYSCOMMAND, c.command, 0), 0);
+    EXPECT_EQ(DrainQueue(), c.windowCloses);
+    EXPECT_EQ(IsWindow(g_hWnd) == FALSE, c.windowCloses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowProcSysCommands,
+                         ::testing::Values(SysCommandCase{"ScreenSaver", SC_SCREENSAVE, false},
+                                           SysCommandCase{"MonitorPower", SC_MONITORPOWER, false},
+                                           SysCommandCase{"CloseGoesToTheDefault", SC_CLOSE, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, ClosingTheWindowFromItsFrameQuitsWithCodeZero) {
+    ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
+    SetGameState(STATE_PLAYING);
+    pt::CloseWindowFromFrame();
+    WPARAM code = 99;
+    EXPECT_TRUE(DrainQueue(&code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_FALSE(IsWindow(g_hWnd));
+}
+
+// ---------------------------------------------------------------- frame loop
+
+struct FrameRecord {
+    float fElapsedMs;
+    float fDeltaTime;
+    float fLastTick;
+};
+
+TEST_F(ShellTest, EachIdlePassMeasuresTheTimeSinceThePreviousOneInFloats) {
+    ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
+    CGame game;
+    pt::SetFakeTimeMicroseconds(5'000'000);
+    const int steps[] = {16, 17, 33, 1, 250};
+    std::vector<FrameRecord> frames;
+    int pass = 0;
+    pt::SetIdleHook([&] {
+        if (pass > 0) frames.push_back({game.fElapsedMs, game.fDeltaTime, game.fLastTick});
+        if (pass == 5) {
+            PostQuitMessage(0);
+            return;
+        }
+        pt::AdvanceFakeClockMs(steps[pass++]);
+    });
+
+    EXPECT_EQ(RunFrameLoop(&game), 0);
+
+    ASSERT_EQ(frames.size(), 5u);
+    float tick = 5000.0f;
+    for (size_t i = 0; i < frames.size(); i++) {
+        tick += static_cast<float>(steps[i]);
+        EXPECT_FLOAT_EQ(frames[i].fElapsedMs, static_cast<float>(steps[i]));
+        EXPECT_FLOAT_EQ(frames[i].fDeltaTime, static_cast<float>(steps[i]) / 1000.0f);
+        EXPECT_FLOAT_EQ(frames[i].fLastTick, tick) << "the tick is kept for the next pass";
+    }
+}
+
+TEST_F(ShellTest, PassesThatTakeAMessageProduceNoFrame) {
+    ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
+    SetGameState(STATE_PLAYING);
+    CGame game;
+    int pass = 0;
+    float elapsedAfterMessages = -1;
+    pt::SetIdleHook([&] {
+        if (pass == 0) {
+            // Three key messages, then 30 ms: the three message passes run no
+            // frame, so the next idle pass sees all 30 ms at once.
+            pt::PressKey('W');
+            pt::PressKey('A');
+            pt::ReleaseKey('W');
+            pt::AdvanceFakeClockMs(30);
+        } else if (pass == 1) {
+            pt::AdvanceFakeClockMs(5);
+        } else {
+            elapsedAfterMessages = game.fElapsedMs;
+            PostQuitMessage(0);
+        }
+        pass++;
+    });
+    RunFrameLoop(&game);
+    EXPECT_FLOAT_EQ(elapsedAfterMessages, 5.0f);
+    EXPECT_FALSE(g_bKeyDown) << "the key-up was dispatched before the frame";
+}
+
+TEST_F(ShellTest, TicksBeyondTwoToTheTwentyFourthComeInWholeStepsOfTwoMs) {
+    ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
+    CGame game;
+    pt::SetFakeTimeMicroseconds(16'777'216'000LL);  // 2^24 ms
+    std::vector<float> elapsed;
+    int pass = 0;
+    pt::SetIdleHook([&] {
+        if (pass > 0) elapsed.push_back(game.fElapsedMs);
+        if (pass++ == 6) {
+            PostQuitMessage(0);
+            return;
+        }
+        pt::AdvanceFakeClockMs(1);
+    });
+    RunFrameLoop(&game);
+    ASSERT_EQ(elapsed.size(), 6u);
+    float total = 0;
+    for (float e : elapsed) {
+        EXPECT_EQ(static_cast<int>(e) % 2, 0) << e;
+        total += e;
+    }
+    EXPECT_FLOAT_EQ(total, 6.0f) << "nothing is lost over the run, only quantised";
+}
+
+TEST_F(ShellTest, TheExitCodeIsTheQuitMessagesWParam) {
+    ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
+    CGame game;
+    pt::SetIdleHook([] { PostQuitMessage(7); });
+    EXPECT_EQ(RunFrameLoop(&game), 7);
+}
+
+// ---------------------------------------------------------------- WinMain
+
+TEST_F(ShellTest, WindowCreationFailureShowsItsBoxAndEnds) {
+    pt::FailNextWindowCreation();
+    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW), 0);
+    ASSERT_EQ(pt::MessageBoxes().size(), 1u);
+    EXPECT_EQ(pt::MessageBoxes()[0].text, "Unable to create window");
+    EXPECT_EQ(pt::MessageBoxes()[0].caption, "ERROR");
+    EXPECT_EQ(pt::MessageBoxes()[0].owner, nullptr);
+    EXPECT_EQ(pt::MessageBoxes()[0].type, static_cast<UINT>(MB_OK));
+}
+
+TEST_F(ShellTest, EscOnTheMenuEndsTheProgramWithCodeZero) {
+    int pass = 0;
+    pt::SetIdleHook([&] {
+        pt::AdvanceFakeClockMs(16);
+        if (++pass == 3) pt::PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW), 0);
+    EXPECT_FALSE(IsWindow(g_hWnd));
+    EXPECT_EQ(g_nLastKey, VK_ESCAPE) << "the key is still recorded";
+    EXPECT_GE(pass, 3);
+    EXPECT_TRUE(pt::MessageBoxes().empty());
+}
+
+}  // namespace
