@@ -9,8 +9,10 @@ CPlayerTankCanon* g_pPlayerTankCanon = nullptr;
 CEnemyTank* g_pEnemyTanks[ENEMY_TANK_COUNT] = {};
 std::vector<CStaticMesh*> g_vecFlags;
 std::vector<CAIMen*> g_vecAIMen;
+D3DXVECTOR3 g_vCameraPosition(0, 0, 0);
 int g_nCameraMode = CAMERA_MODE_CHASE;
 float g_fCloseCameraHeight = 7.0f;
+D3DXMATRIX g_matProjection;  // zero until Load, as static storage is
 bool g_bPlayStarted = false;
 bool g_bStartRequested = false;
 int g_nHistoryIndex = 0;
@@ -40,6 +42,7 @@ CGame::CGame()
       bPlayGameOverSound(true),
       nActiveEnemies(1),
       nFlagsLeft(FLAG_COUNT),
+      vMissilePosition(0, 0, 0),
       nLevel(1),
       pSkyBox(nullptr),
       pWall(nullptr),
@@ -62,6 +65,7 @@ CGame::CGame()
     nFlagsLeft = FLAG_COUNT;
     g_nCameraMode = CAMERA_MODE_CHASE;
     bAddWheelParticles = true;
+    vMissilePosition = D3DXVECTOR3(0, 0, 0);
     fDeltaTime = 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3dx9math.h"
 #include "platform/win32.h"
 
 class CGameObject;
@@ -55,12 +56,25 @@ public:
     bool bPlayGameOverSound;
     int nActiveEnemies;
     int nFlagsLeft;
+    D3DXVECTOR3 vPlayerPosition;
+    D3DXVECTOR3 vPlayerBulletPosition;
+    D3DXVECTOR3 vEnemyBulletPosition;
+    D3DXVECTOR3 vMissilePosition;
+    D3DXVECTOR3 vPlayerStart;
+    D3DXVECTOR3 vPlayerLastPosition;
+    D3DXVECTOR3 vEnemyStart[ENEMY_TANK_COUNT];
+    D3DXVECTOR3 vEnemyLastPosition[ENEMY_TANK_COUNT];
+    D3DXVECTOR3 vPlayerTowerOffset;
+    D3DXVECTOR3 vPlayerCanonOffset;
+    D3DXVECTOR3 vEnemyTowerOffset;
+    D3DXVECTOR3 vEnemyCanonOffset;
     int nLevel;
     CSkyBox* pSkyBox;
     CStaticMesh* pWall;
     CEnemyTankTower* pEnemyTankTowers[ENEMY_TANK_COUNT];
     CEnemyTankCanon* pEnemyTankCanons[ENEMY_TANK_COUNT];
     bool bAddWheelParticles;
+    D3DXVECTOR3 vPositionHistory[3];
     std::vector<CStaticMesh*> vecTowers;
     std::vector<CAIMenLauncher*> vecLaunchers;
     std::vector<CGameObject*> vecGameObjects;
@@ -83,8 +97,10 @@ extern CPlayerTankCanon* g_pPlayerTankCanon;
 extern CEnemyTank* g_pEnemyTanks[ENEMY_TANK_COUNT];
 extern std::vector<CStaticMesh*> g_vecFlags;
 extern std::vector<CAIMen*> g_vecAIMen;
+extern D3DXVECTOR3 g_vCameraPosition;
 extern int g_nCameraMode;
 extern float g_fCloseCameraHeight;
+extern D3DXMATRIX g_matProjection;
 extern bool g_bPlayStarted;
 extern bool g_bStartRequested;
 extern int g_nHistoryIndex;
