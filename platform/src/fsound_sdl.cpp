@@ -150,21 +150,24 @@ Mix_Chunk* LoadChunk(const char* name, int offset, int length) {
     return Mix_LoadWAV_RW(rw, 1);  // the chunk holds its own decoded copy
 }
 
+// Opens the mixer on the named audio driver, or on SDL's choice for null.
+bool TryOpen(const char* driver, int rate) {
+    if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+    const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!ok) return false;
+    if (Mix_OpenAudio(rate, AUDIO_S16SYS, 2, 1024) == 0) return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+}
+
 bool OpenDevice(int rate) {
-    const bool wantDevice = S().output != FSOUND_OUTPUT_NOSOUND && !S().failDevice;
-    if (wantDevice && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        if (Mix_OpenAudio(rate, AUDIO_S16SYS, 2, 1024) == 0) return true;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (S().output != FSOUND_OUTPUT_NOSOUND) {
+        // The test door's missing device is a driver that is not there.
+        if (TryOpen(S().failDevice ? "treadmoor-no-such-driver" : nullptr, rate)) return true;
     }
     // No device to be had: mix on the dummy driver, which plays to nowhere.
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    if (!ok) return false;
-    if (Mix_OpenAudio(rate, AUDIO_S16SYS, 2, 1024) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
+    if (!TryOpen("dummy", rate)) return false;
     S().silent = true;
     return true;
 }

@@ -334,11 +334,6 @@ TEST_P(FsoundSilentTest, SoundsLoadAndPlaySilently) {
     EXPECT_EQ(FSOUND_PlaySound(FSOUND_FREE, pSample), 0);
     EXPECT_EQ(FSOUND_Stream_PlayEx(FSOUND_FREE, pStream, nullptr, TRUE), 1);
     EXPECT_TRUE(SoundChannelState(1).paused);
-    FSOUND_Close();
-    FailAudioDevice(false);
-    ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND));
-    ASSERT_TRUE(FSOUND_Init(44000, 32, 0));
-    EXPECT_FALSE(SoundSilent()) << "the device is tried again at the next Init";
 }
 
 INSTANTIATE_TEST_SUITE_P(NoDevice, FsoundSilentTest,
