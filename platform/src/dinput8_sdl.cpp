@@ -13,9 +13,12 @@
 #include "platform/testing_input.h"
 
 // Our own identifiers: nothing outside this program compares them.
-const GUID IID_IDirectInput8A = {0x7d1e0a01, 0x5b3c, 0x4e21, {0x9a, 0x10, 0x54, 0x52, 0x44, 0x49, 0x38, 0x41}};
-const GUID GUID_SysKeyboard = {0x7d1e0a02, 0x5b3c, 0x4e21, {0x9a, 0x10, 0x54, 0x52, 0x4b, 0x45, 0x59, 0x42}};
-const GUID GUID_SysMouse = {0x7d1e0a03, 0x5b3c, 0x4e21, {0x9a, 0x10, 0x54, 0x52, 0x4d, 0x4f, 0x55, 0x53}};
+const GUID IID_IDirectInput8A = {
+    0x7d1e0a01, 0x5b3c, 0x4e21, {0x9a, 0x10, 0x54, 0x52, 0x44, 0x49, 0x38, 0x41}};
+const GUID GUID_SysKeyboard = {
+    0x7d1e0a02, 0x5b3c, 0x4e21, {0x9a, 0x10, 0x54, 0x52, 0x4b, 0x45, 0x59, 0x42}};
+const GUID GUID_SysMouse = {
+    0x7d1e0a03, 0x5b3c, 0x4e21, {0x9a, 0x10, 0x54, 0x52, 0x4d, 0x4f, 0x55, 0x53}};
 
 const DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT), 256};
 const DIDATAFORMAT c_dfDIMouse = {sizeof(DIDATAFORMAT), sizeof(DIMOUSESTATE)};
@@ -99,8 +102,10 @@ public:
     HRESULT SetCooperativeLevel(HWND hWnd, DWORD flags) override {
         if (TakeFault(DirectInputCall::SetCooperativeLevel)) return DIERR_GENERIC;
         if (acquired_) return DIERR_ACQUIRED;
-        const bool oneSharing = ((flags & DISCL_EXCLUSIVE) != 0) != ((flags & DISCL_NONEXCLUSIVE) != 0);
-        const bool oneFocus = ((flags & DISCL_FOREGROUND) != 0) != ((flags & DISCL_BACKGROUND) != 0);
+        const bool oneSharing =
+            ((flags & DISCL_EXCLUSIVE) != 0) != ((flags & DISCL_NONEXCLUSIVE) != 0);
+        const bool oneFocus =
+            ((flags & DISCL_FOREGROUND) != 0) != ((flags & DISCL_BACKGROUND) != 0);
         if (!oneSharing || !oneFocus || !IsWindow(hWnd)) return DIERR_INVALIDPARAM;
         window_ = hWnd;
         flags_ = flags;
@@ -158,8 +163,7 @@ public:
     }
 
     bool WantsRelativeMouse() const {
-        return kind_ == Kind::Mouse && acquired_ && (flags_ & DISCL_EXCLUSIVE) &&
-               WindowHasFocus();
+        return kind_ == Kind::Mouse && acquired_ && (flags_ & DISCL_EXCLUSIVE) && WindowHasFocus();
     }
     HWND Window() const { return window_; }
 
@@ -251,7 +255,9 @@ namespace platform::testing {
 
 void ResetInput() { R().failNext.fill(false); }
 
-void FailNextDirectInputCall(DirectInputCall call) { R().failNext[static_cast<size_t>(call)] = true; }
+void FailNextDirectInputCall(DirectInputCall call) {
+    R().failNext[static_cast<size_t>(call)] = true;
+}
 
 int LiveDirectInputObjects() { return R().live; }
 

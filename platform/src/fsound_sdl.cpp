@@ -235,7 +235,8 @@ FSOUND_SAMPLE* FSOUND_Sample_Load(int index, const char* name, unsigned int mode
                                   int length) {
     Sound& s = S();
     if (!s.initialised) return nullptr;
-    if (index != FSOUND_FREE && index != FSOUND_UNMANAGED && (index < 0 || index >= kMaxSampleSlots))
+    if (index != FSOUND_FREE && index != FSOUND_UNMANAGED &&
+        (index < 0 || index >= kMaxSampleSlots))
         return nullptr;
     Mix_Chunk* chunk = LoadChunk(name, offset, length);
     if (!chunk) return nullptr;

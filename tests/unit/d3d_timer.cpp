@@ -73,9 +73,9 @@ TEST_P(D3DTimerCadenceTest, WindowsCloseAtTheFirstFrameAtLeastASecondOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Intervals, D3DTimerCadenceTest,
-                         ::testing::Values(Cadence{400'000, 3},    // closes after 1.2 s
-                                           Cadence{250'000, 4},    // exactly one second closes
-                                           Cadence{16'667, 60},    // 60 frames a second
+                         ::testing::Values(Cadence{400'000, 3},      // closes after 1.2 s
+                                           Cadence{250'000, 4},      // exactly one second closes
+                                           Cadence{16'667, 60},      // 60 frames a second
                                            Cadence{1'500'000, 1}));  // a long gap is one second
 
 TEST_F(D3DTimerTest, ResetMidWindowReadsZeroUntilTheWindowCloses) {
@@ -110,7 +110,8 @@ TEST_F(D3DTimerTest, UninitialisedTimerCountsNothingAndSaysSo) {
     EXPECT_EQ(timer.Update(), 0u);
     EXPECT_EQ(timer.GetSeconds(), 0);
     EXPECT_EQ(timer.dwFrameCount, 0u);
-    EXPECT_EQ(DebugOutput(), "CD3DTimer class not initialised.\nCD3DTimer class not initialised.\n");
+    EXPECT_EQ(DebugOutput(),
+              "CD3DTimer class not initialised.\nCD3DTimer class not initialised.\n");
 }
 
 TEST_F(D3DTimerTest, CounterReadingOfZeroCountsNothing) {

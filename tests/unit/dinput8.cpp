@@ -288,8 +288,9 @@ TEST_F(DirectInputTest, CreationChecksVersionInterfaceAndDevice) {
     EXPECT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, GUID_SysMouse,
                                  reinterpret_cast<void**>(&pOther), nullptr),
               DIERR_NOINTERFACE);
-    EXPECT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, nullptr, nullptr),
-              DIERR_INVALIDPARAM);
+    EXPECT_EQ(
+        DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, nullptr, nullptr),
+        DIERR_INVALIDPARAM);
     EXPECT_EQ(pInput->CreateDevice(IID_IDirectInput8A, &pKeyboard, nullptr), DIERR_DEVICENOTREG);
     EXPECT_EQ(pKeyboard, nullptr);
     EXPECT_EQ(pInput->CreateDevice(GUID_SysKeyboard, nullptr, nullptr), DIERR_INVALIDPARAM);

@@ -47,8 +47,8 @@ TEST_F(FsoundTest, InitOpensTheAskedNumberOfChannels) {
 
 TEST_F(FsoundTest, InitRefusesImpossibleSettings) {
     FSOUND_Close();
-    const int bad[][2] = {{0, 32}, {-44100, 32}, {1000000, 32}, {44000, 0}, {44000, -1},
-                          {44000, 100000}};
+    const int bad[][2] = {{0, 32},    {-44100, 32}, {1000000, 32},
+                          {44000, 0}, {44000, -1},  {44000, 100000}};
     for (const auto& settings : bad) {
         EXPECT_FALSE(FSOUND_Init(settings[0], settings[1], 0)) << settings[0] << " " << settings[1];
         EXPECT_FALSE(SoundInitialised());
@@ -61,7 +61,8 @@ TEST_F(FsoundTest, SamplesPlayOnTheLowestFreeChannel) {
     ASSERT_NE(pA, nullptr);
     ASSERT_NE(pB, nullptr);
     EXPECT_EQ(FSOUND_PlaySound(FSOUND_FREE, pA), 0);
-    EXPECT_EQ(FSOUND_PlaySound(FSOUND_FREE, pA), 1) << "the same sample again takes another channel";
+    EXPECT_EQ(FSOUND_PlaySound(FSOUND_FREE, pA), 1)
+        << "the same sample again takes another channel";
     EXPECT_EQ(FSOUND_PlaySound(FSOUND_FREE, pB), 2);
     ASSERT_TRUE(FSOUND_StopSound(1));
     EXPECT_EQ(FSOUND_PlaySound(FSOUND_FREE, pB), 1) << "a stopped channel is free again";
@@ -197,7 +198,8 @@ TEST_F(FsoundTest, VolumeIsHeldPerChannelWithinItsRange) {
         int set;
         int held;
     };
-    for (const Case& c : {Case{100, 100}, Case{0, 0}, Case{255, 255}, Case{300, 255}, Case{-4, 0}}) {
+    for (const Case& c :
+         {Case{100, 100}, Case{0, 0}, Case{255, 255}, Case{300, 255}, Case{-4, 0}}) {
         ASSERT_TRUE(FSOUND_SetVolume(0, c.set));
         EXPECT_EQ(SoundChannelState(0).volume, c.held) << c.set;
     }

@@ -37,13 +37,15 @@ inline std::vector<char> WavBytes(double seconds = 5.0, int rate = 44000) {
     put16(8);                            // bits per sample
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     put32(frames);
-    for (uint32_t i = 0; i < frames; ++i) out.push_back(static_cast<char>((i / 20) % 2 ? 0x88 : 0x78));
+    for (uint32_t i = 0; i < frames; ++i)
+        out.push_back(static_cast<char>((i / 20) % 2 ? 0x88 : 0x78));
     return out;
 }
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<char>& bytes) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A fresh folder under the system's temporary folder, removed with the object.
