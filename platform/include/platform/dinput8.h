@@ -123,6 +123,7 @@ HRESULT DirectInput8Create(HINSTANCE hInstance, DWORD version, REFIID riid, LPVO
                            LPUNKNOWN outer);
 
 // ---------------------------------------------------------------- keyboard scan codes
+// The keys the game reads, and the letters, digits and numeric pad.
 #define DIK_ESCAPE 0x01
 #define DIK_1 0x02
 #define DIK_2 0x03
@@ -135,7 +136,6 @@ HRESULT DirectInput8Create(HINSTANCE hInstance, DWORD version, REFIID riid, LPVO
 #define DIK_9 0x0A
 #define DIK_0 0x0B
 #define DIK_BACK 0x0E
-#define DIK_TAB 0x0F
 #define DIK_Q 0x10
 #define DIK_W 0x11
 #define DIK_E 0x12
@@ -147,7 +147,6 @@ HRESULT DirectInput8Create(HINSTANCE hInstance, DWORD version, REFIID riid, LPVO
 #define DIK_O 0x18
 #define DIK_P 0x19
 #define DIK_RETURN 0x1C
-#define DIK_LCONTROL 0x1D
 #define DIK_A 0x1E
 #define DIK_S 0x1F
 #define DIK_D 0x20
@@ -157,7 +156,6 @@ HRESULT DirectInput8Create(HINSTANCE hInstance, DWORD version, REFIID riid, LPVO
 #define DIK_J 0x24
 #define DIK_K 0x25
 #define DIK_L 0x26
-#define DIK_LSHIFT 0x2A
 #define DIK_Z 0x2C
 #define DIK_X 0x2D
 #define DIK_C 0x2E
@@ -165,19 +163,8 @@ HRESULT DirectInput8Create(HINSTANCE hInstance, DWORD version, REFIID riid, LPVO
 #define DIK_B 0x30
 #define DIK_N 0x31
 #define DIK_M 0x32
-#define DIK_RSHIFT 0x36
-#define DIK_LMENU 0x38
 #define DIK_SPACE 0x39
-#define DIK_F1 0x3B
 #define DIK_F2 0x3C
-#define DIK_F3 0x3D
-#define DIK_F4 0x3E
-#define DIK_F5 0x3F
-#define DIK_F6 0x40
-#define DIK_F7 0x41
-#define DIK_F8 0x42
-#define DIK_F9 0x43
-#define DIK_F10 0x44
 #define DIK_NUMPAD7 0x47
 #define DIK_NUMPAD8 0x48
 #define DIK_NUMPAD9 0x49
@@ -188,12 +175,3 @@ HRESULT DirectInput8Create(HINSTANCE hInstance, DWORD version, REFIID riid, LPVO
 #define DIK_NUMPAD2 0x50
 #define DIK_NUMPAD3 0x51
 #define DIK_NUMPAD0 0x52
-#define DIK_F11 0x57
-#define DIK_F12 0x58
-#define DIK_NUMPADENTER 0x9C
-#define DIK_RCONTROL 0x9D
-#define DIK_RMENU 0xB8
-#define DIK_UP 0xC8
-#define DIK_LEFT 0xCB
-#define DIK_RIGHT 0xCD
-#define DIK_DOWN 0xD0
