@@ -1,1 +1,31 @@
+// Test door for the DirectInput stand-in. Keys, mouse motion, buttons and
+// window focus are injected through testing_win32.h; this adds the faults
+// and the bookkeeping that only DirectInput has.
 #pragma once
+
+namespace platform::testing {
+
+enum class DirectInputCall {
+    Create,               // DirectInput8Create
+    CreateDevice,         // IDirectInput8A::CreateDevice
+    SetDataFormat,        // IDirectInputDevice8A::SetDataFormat
+    SetCooperativeLevel,  // IDirectInputDevice8A::SetCooperativeLevel
+    Acquire,              // IDirectInputDevice8A::Acquire
+};
+
+// Forgets the faults asked for below. Call it at the start of each test.
+void ResetInput();
+
+// The next call of this kind, on any object, fails with DIERR_GENERIC and
+// changes nothing.
+void FailNextDirectInputCall(DirectInputCall call);
+
+// DirectInput objects and devices that exist (made and not yet released to
+// their last reference).
+int LiveDirectInputObjects();
+
+// True while an exclusive mouse device is acquired and its window has the
+// focus: the pointer is then held in relative mode (on a real window).
+bool MouseInRelativeMode();
+
+}  // namespace platform::testing
