@@ -1,6 +1,8 @@
 #include "game/Game.h"
 
 #include "game/GameState.h"
+#include "shell/Keyboard.h"
+#include "shell/Sound.h"
 
 CTerrain* g_pTerrain = nullptr;
 CPlayerTank* g_pPlayerTank = nullptr;
@@ -13,6 +15,7 @@ D3DXVECTOR3 g_vCameraPosition(0, 0, 0);
 int g_nCameraMode = CAMERA_MODE_CHASE;
 float g_fCloseCameraHeight = 7.0f;
 D3DXMATRIX g_matProjection;  // zero until Load, as static storage is
+CD3DTimer g_frameTimer;
 bool g_bPlayStarted = false;
 bool g_bStartRequested = false;
 int g_nHistoryIndex = 0;
@@ -77,6 +80,21 @@ void CGame::SetLevel(int nNewLevel) { nLevel = nNewLevel; }
 
 bool CGame::Load(HWND) {
     QueryPerformanceFrequency(&liFrequency);
+
+    g_frameTimer.Init();
+    playerFireTimer.Init();
+    playerFireTimer.ResetSeconds();
+    for (int i = 0; i < ENEMY_TANK_COUNT; i++) {
+        enemyTankFireTimers[i].Init();
+        enemyTankFireTimers[i].ResetSeconds();
+    }
+    for (int i = 0; i < AI_MEN_COUNT; i++) {
+        aiMenFireTimers[i].Init();
+        aiMenFireTimers[i].ResetSeconds();
+    }
+
+    InitialiseSound();
+
     SetGameState(STATE_MENU);
     return true;
 }
@@ -93,6 +111,7 @@ void CGame::ClearEffects() {
 }
 
 void CGame::Shutdown() {
+    ShutdownSound();
     vecGameObjects.clear();
     g_pTerrain = nullptr;
     pSkyBox = nullptr;
@@ -111,5 +130,8 @@ void CGame::Shutdown() {
     }
     g_vecAIMen.clear();
     vecLaunchers.clear();
+    // Released without unacquiring; the pointers keep their values.
+    if (g_pDirectInput) g_pDirectInput->Release();
+    if (g_pKeyboard) g_pKeyboard->Release();
     ClearEffects();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/d3dx9math.h"
+#include "shell/D3DTimer.h"
 #include "platform/win32.h"
 
 class CGameObject;
@@ -48,6 +49,9 @@ public:
     float fCurrentTick;
     float fElapsedMs;
     float fDeltaTime;
+    CD3DTimer playerFireTimer;
+    CD3DTimer enemyTankFireTimers[ENEMY_TANK_COUNT];
+    CD3DTimer aiMenFireTimers[AI_MEN_COUNT];
     LARGE_INTEGER liRenderStart;
     LARGE_INTEGER liRenderEnd;
     LARGE_INTEGER liFrequency;
@@ -101,6 +105,7 @@ extern D3DXVECTOR3 g_vCameraPosition;
 extern int g_nCameraMode;
 extern float g_fCloseCameraHeight;
 extern D3DXMATRIX g_matProjection;
+extern CD3DTimer g_frameTimer;
 extern bool g_bPlayStarted;
 extern bool g_bStartRequested;
 extern int g_nHistoryIndex;

@@ -2,6 +2,8 @@
 
 #include "game/Game.h"
 #include "game/GameState.h"
+#include "shell/Keyboard.h"
+#include "shell/MouseManager.h"
 
 HINSTANCE g_hInstance = nullptr;
 HWND g_hWnd = nullptr;
@@ -33,6 +35,10 @@ bool InitialiseWindow(HINSTANCE hInstance) {
     g_hInstance = hInstance;
     ShowWindow(g_hWnd, SW_SHOW);
     UpdateWindow(g_hWnd);
+
+    // The game can run on without a keyboard device: the controls then see no keys.
+    if (!InitialiseDirectInput())
+        MessageBox(nullptr, "InitialiseDirectInput() - FAILED", "Error", MB_OK);
     return true;
 }
 
@@ -60,6 +66,11 @@ int RunFrameLoop(CGame* pGame) {
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
     if (!InitialiseWindow(hInstance)) {
         MessageBox(nullptr, "Unable to create window", "ERROR", MB_OK);
+        return 0;
+    }
+
+    if (!CMouseManager::GetInstance()->Init(g_hInstance, g_hWnd)) {
+        MessageBox(nullptr, "Unable to init Mouse Manager", "ERROR", MB_OK);
         return 0;
     }
 

@@ -32,7 +32,8 @@ class Device;
 
 struct Registry {
     int live = 0;
-    std::array<bool, 5> failNext{};
+    // Per call kind: how many calls still succeed before one fails; -1 when none is to fail.
+    std::array<int, 5> failAfter{-1, -1, -1, -1, -1};
     std::vector<Device*> devices;
     bool relative = false;     // what the devices ask for
     bool sdlRelative = false;  // what SDL was last told
@@ -44,10 +45,10 @@ Registry& R() {
 }
 
 bool TakeFault(DirectInputCall call) {
-    bool& flag = R().failNext[static_cast<size_t>(call)];
-    const bool fail = flag;
-    flag = false;
-    return fail;
+    int& left = R().failAfter[static_cast<size_t>(call)];
+    if (left < 0) return false;
+    if (left-- > 0) return false;
+    return true;
 }
 
 void UpdateRelativeMode();
@@ -253,10 +254,10 @@ HRESULT DirectInput8Create(HINSTANCE, DWORD version, REFIID riid, LPVOID* out, L
 // ---------------------------------------------------------------- test door
 namespace platform::testing {
 
-void ResetInput() { R().failNext.fill(false); }
+void ResetInput() { R().failAfter.fill(-1); }
 
-void FailNextDirectInputCall(DirectInputCall call) {
-    R().failNext[static_cast<size_t>(call)] = true;
+void FailNextDirectInputCall(DirectInputCall call, int succeedFirst) {
+    R().failAfter[static_cast<size_t>(call)] = succeedFirst < 0 ? 0 : succeedFirst;
 }
 
 int LiveDirectInputObjects() { return R().live; }

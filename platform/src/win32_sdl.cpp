@@ -356,8 +356,10 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (S().fakeClock) {
         count->QuadPart = S().fakeUs;
     } else {
+        // Like Windows' counter, this one runs from boot (the monotonic clock's
+        // epoch), so a first reading is never close to zero.
         count->QuadPart = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::steady_clock::now() - kProgramStart)
+                              std::chrono::steady_clock::now().time_since_epoch())
                               .count();
     }
     return TRUE;

@@ -234,15 +234,53 @@ TEST_F(ShellTest, TheExitCodeIsTheQuitMessagesWParam) {
 
 // ---------------------------------------------------------------- WinMain
 
-TEST_F(ShellTest, WindowCreationFailureShowsItsBoxAndEnds) {
-    pt::FailNextWindowCreation();
+struct StartupFailureCase {
+    const char* name;
+    void (*inject)();
+    const char* text;
+    const char* caption;
+    bool startupGoesOn;
+};
+
+class StartupFailures : public ShellTest, public ::testing::WithParamInterface<StartupFailureCase> {
+};
+
+TEST_P(StartupFailures, ShowTheirBoxAndEndOrGoOn) {
+    const StartupFailureCase& c = GetParam();
+    pt::ResetInput();
+    c.inject();
+    int idlePasses = 0;
+    pt::SetIdleHook([&] {
+        if (++idlePasses == 2) pt::PressKey(VK_ESCAPE);
+    });
+
     EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW), 0);
+
     ASSERT_EQ(pt::MessageBoxes().size(), 1u);
-    EXPECT_EQ(pt::MessageBoxes()[0].text, "Unable to create window");
-    EXPECT_EQ(pt::MessageBoxes()[0].caption, "ERROR");
+    EXPECT_EQ(pt::MessageBoxes()[0].text, c.text);
+    EXPECT_EQ(pt::MessageBoxes()[0].caption, c.caption);
     EXPECT_EQ(pt::MessageBoxes()[0].owner, nullptr);
     EXPECT_EQ(pt::MessageBoxes()[0].type, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(idlePasses > 0, c.startupGoesOn) << "frames run only when start-up went on";
+    pt::ResetInput();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartupFailures,
+    ::testing::Values(
+        StartupFailureCase{"Window", [] { pt::FailNextWindowCreation(); },
+                           "Unable to create window", "ERROR", false},
+        // The keyboard is made first, so the first failing DirectInput call is its.
+        StartupFailureCase{"Keyboard",
+                           [] { pt::FailNextDirectInputCall(pt::DirectInputCall::CreateDevice); },
+                           "InitialiseDirectInput() - FAILED", "Error", true},
+        StartupFailureCase{"Mouse",
+                           [] {
+                               // The keyboard takes the first acquisition, the mouse the second.
+                               pt::FailNextDirectInputCall(pt::DirectInputCall::Acquire, 1);
+                           },
+                           "Unable to init Mouse Manager", "ERROR", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, EscOnTheMenuEndsTheProgramWithCodeZero) {
     int pass = 0;

@@ -17,8 +17,9 @@ enum class DirectInputCall {
 void ResetInput();
 
 // The next call of this kind, on any object, fails with DIERR_GENERIC and
-// changes nothing.
-void FailNextDirectInputCall(DirectInputCall call);
+// changes nothing; with succeedFirst, that many calls of the kind succeed
+// before the one that fails.
+void FailNextDirectInputCall(DirectInputCall call, int succeedFirst = 0);
 
 // DirectInput objects and devices that exist (made and not yet released to
 // their last reference).
