@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../../platform/src/d3dx9_image_decode.h"
-#include "image_test_files.h"
+#include "d3dx9_image_test_files.h"
 
 using d3dximage::Image;
 using imgtest::Picture;
