@@ -54,6 +54,12 @@ std::string EscapeFamily(const std::string& name) {
     return out;
 }
 
+// count -1 means up to the terminating zero; a count past the terminator
+// stops there too rather than reading beyond the string.
+size_t TextLength(LPCSTR pString, INT count) {
+    return count < 0 ? std::strlen(pString) : strnlen(pString, (size_t)count);
+}
+
 struct FontFile {
     std::string path;
     int index = 0;
@@ -125,7 +131,7 @@ public:
 
     HRESULT PreloadTextA(LPCSTR pString, INT count) override {
         if (!pString) return D3DERR_INVALIDCALL;
-        const size_t n = count < 0 ? std::strlen(pString) : (size_t)count;
+        const size_t n = TextLength(pString, count);
         for (size_t i = 0; i < n; ++i) FindGlyph((unsigned char)pString[i]);
         return Upload() ? D3D_OK : E_OUTOFMEMORY;
     }
@@ -133,7 +139,7 @@ public:
     INT DrawTextA(ID3DXSprite* pSprite, LPCSTR pString, INT count, LPRECT pRect, DWORD format,
                   D3DCOLOR colour) override {
         if (!pString) return 0;
-        const size_t n = count < 0 ? std::strlen(pString) : (size_t)count;
+        const size_t n = TextLength(pString, count);
         if (n == 0) return 0;
 
         // Lines and their widths. A single-line format draws line breaks as
