@@ -128,6 +128,26 @@ IDirect3DSurface9* CDirectXManager::GetBackBuffer() {
     return pBackBuffer;
 }
 
+IDirect3DSurface9* CDirectXManager::LoadSurface(std::string strFileName) {
+    if (!pDevice) return nullptr;
+    D3DXIMAGE_INFO imageInfo;
+    if (FAILED(D3DXGetImageInfoFromFileA(strFileName.c_str(), &imageInfo))) return nullptr;
+
+    IDirect3DSurface9* pSurface = nullptr;
+    if (FAILED(pDevice->CreateOffscreenPlainSurface(imageInfo.Width, imageInfo.Height,
+                                                    D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &pSurface,
+                                                    nullptr)))
+        return nullptr;
+
+    if (FAILED(D3DXLoadSurfaceFromFileA(pSurface, nullptr, nullptr, strFileName.c_str(), nullptr,
+                                        D3DX_DEFAULT, 0, nullptr))) {
+        // Nobody else holds the empty surface.
+        pSurface->Release();
+        return nullptr;
+    }
+    return pSurface;
+}
+
 void CDirectXManager::StretchToBackBuffer(IDirect3DSurface9* pSource, RECT* pSourceRect,
                                           RECT* pDestRect) {
     IDirect3DSurface9* pBackBuffer = GetBackBuffer();

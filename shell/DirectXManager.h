@@ -29,6 +29,8 @@ public:
     IDirect3DDevice9* GetDevice();
     // The caller owns the reference it gets and releases it.
     IDirect3DSurface9* GetBackBuffer();
+    // An off-screen surface holding the picture in the file, or null.
+    IDirect3DSurface9* LoadSurface(std::string strFileName);
     void StretchToBackBuffer(IDirect3DSurface9* pSource, RECT* pSourceRect, RECT* pDestRect);
     IDirect3DVertexBuffer9* CreateVertexBuffer(UINT nLength, DWORD dwFVF);
     void SetProjection(float fNear, float fFar);

@@ -4,7 +4,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/testing.h"
 #include "shell/DirectXManager.h"
@@ -83,6 +85,39 @@ void ExpectGameParameters(const D3DPRESENT_PARAMETERS& pp, HWND hWnd) {
     EXPECT_EQ(pp.Flags, 0u);
     EXPECT_EQ(pp.FullScreen_RefreshRateInHz, 200u);
     EXPECT_EQ(pp.PresentationInterval, (UINT)D3DPRESENT_INTERVAL_DEFAULT);
+}
+
+// A 24-bit bottom-up BMP of the given ARGB pixels (rows top to bottom).
+std::string WriteBmp(const std::string& name, int width, int height,
+                     const std::vector<uint32_t>& argb) {
+    const int rowBytes = (width * 3 + 3) & ~3;
+    std::vector<uint8_t> file(54 + rowBytes * height, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = (uint8_t)(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, (uint32_t)file.size());
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, (uint32_t)width);
+    put32(22, (uint32_t)height);
+    file[26] = 1;
+    file[28] = 24;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = argb[(size_t)y * width + x];
+            uint8_t* p = &file[54 + (size_t)(height - 1 - y) * rowBytes + x * 3];
+            p[0] = (uint8_t)c;
+            p[1] = (uint8_t)(c >> 8);
+            p[2] = (uint8_t)(c >> 16);
+        }
+    const std::string path = ::testing::TempDir() + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return path;
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+    return path;
 }
 
 // ---------------------------------------------------------------- Init
@@ -337,6 +372,46 @@ TEST_F(DirectXManagerTest, SetProjectionIsASquareQuarterPiPerspective) {
     EXPECT_TRUE(got == want);
     EXPECT_TRUE(pManager->matProjection == want);
     EXPECT_FLOAT_EQ(got._11, got._22);  // aspect 1, not 4:3
+}
+
+TEST_F(DirectXManagerTest, LoadSurfaceHoldsThePictureAtItsOwnSize) {
+    ASSERT_TRUE(pManager->Init(hWnd));
+    const std::string path =
+        WriteBmp("directx_manager_picture.bmp", 3, 2,
+                 {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff, 0xff000000, 0xff808080});
+    IDirect3DSurface9* pSurface = pManager->LoadSurface(path);
+    ASSERT_NE(pSurface, nullptr);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(pSurface->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 3u);
+    EXPECT_EQ(desc.Height, 2u);
+    EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(pSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* row0 = static_cast<const uint32_t*>(locked.pBits);
+    const auto* row1 =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + locked.Pitch);
+    EXPECT_EQ(row0[0] & 0xffffff, 0xff0000u);
+    EXPECT_EQ(row0[2] & 0xffffff, 0x0000ffu);
+    EXPECT_EQ(row1[2] & 0xffffff, 0x808080u);
+    pSurface->UnlockRect();
+    pSurface->Release();
+    std::remove(path.c_str());
+}
+
+TEST_F(DirectXManagerTest, LoadSurfaceIsNullAtEveryFailingStepAndKeepsNothing) {
+    ASSERT_TRUE(pManager->Init(hWnd));
+    EXPECT_EQ(pManager->LoadSurface(::testing::TempDir() + "no such picture.bmp"), nullptr);
+
+    const std::string path = WriteBmp("directx_manager_failing.bmp", 2, 2,
+                                      {0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff});
+    FailD3D9Calls(D3D9Call::CreateOffscreenPlainSurface);
+    EXPECT_EQ(pManager->LoadSurface(path), nullptr);
+    FailD3D9Calls(D3D9Call::LockRect);  // the picture cannot be written into the surface
+    EXPECT_EQ(pManager->LoadSurface(path), nullptr);
+    EXPECT_EQ(NullDeviceRecord().liveSurfaces, 0u);
+    std::remove(path.c_str());
 }
 
 TEST_F(DirectXManagerTest, SetPointStoresThePoint) {
