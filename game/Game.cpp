@@ -1,6 +1,8 @@
 #include "game/Game.h"
 
 #include "game/GameState.h"
+#include "overlays/HudText.h"
+#include "shell/Colours.h"
 #include "shell/Keyboard.h"
 #include "shell/Sound.h"
 
@@ -96,12 +98,28 @@ bool CGame::Load(HWND) {
     InitialiseSound();
 
     SetGameState(STATE_MENU);
+
+    D3DXMatrixPerspectiveFovLH(&g_matProjection, D3DX_PI / 4, 1024.0f / 768.0f, 1.0f, 1500.0f);
+    g_pDirectXManager->GetDevice()->SetTransform(D3DTS_PROJECTION, &g_matProjection);
     return true;
 }
 
 void CGame::Update() {}
 
-void CGame::Render() {}
+void CGame::Render() {
+    QueryPerformanceCounter(&liRenderStart);
+    g_pDirectXManager->BeginFrame();
+
+    g_pDirectXManager->EndFrame();
+    QueryPerformanceCounter(&liRenderEnd);
+    fRenderTime = static_cast<float>(static_cast<double>(liRenderEnd.QuadPart - liRenderStart.QuadPart) /
+                                     static_cast<double>(liFrequency.QuadPart));
+
+    g_frameTimer.Update();
+    playerFireTimer.Update();
+    for (int i = 0; i < ENEMY_TANK_COUNT; i++) enemyTankFireTimers[i].Update();
+    for (int i = 0; i < AI_MEN_COUNT; i++) aiMenFireTimers[i].Update();
+}
 
 void CGame::ClearEffects() {
     vecFireParticles.clear();
@@ -133,5 +151,11 @@ void CGame::Shutdown() {
     // Released without unacquiring; the pointers keep their values.
     if (g_pDirectInput) g_pDirectInput->Release();
     if (g_pKeyboard) g_pKeyboard->Release();
+    if (g_pDirectXManager->pHudFont) {
+        g_pDirectXManager->pHudFont->Release();
+        g_pDirectXManager->pHudFont = nullptr;
+    }
     ClearEffects();
+    ReleaseFonts();
+    g_pDirectXManager->Release();
 }

@@ -5,6 +5,7 @@
 
 #include "platform/d3dx9math.h"
 #include "shell/DirectXManager.h"
+#include "shell/MouseManager.h"
 
 static const D3DXCOLOR COLOUR_WHITE = D3DXCOLOR(0xFFFFFFFF);
 static const D3DXCOLOR COLOUR_BLACK = D3DXCOLOR(0xFF000000);
@@ -25,8 +26,6 @@ static const D3DXCOLOR COLOUR_DARK_GRASS = D3DXCOLOR(0xFF197B30);
 static const D3DXCOLOR COLOUR_CAMEL = D3DXCOLOR(0xFFC69C6D);
 static const D3DXCOLOR COLOUR_GREY_BROWN = D3DXCOLOR(0xFF736457);
 
-// Made before WinMain runs, so the manager exists by then.
+// Made before WinMain runs, so both managers exist by then.
 static CDirectXManager* g_pDirectXManager = CDirectXManager::GetInstance();
-
-// The mouse manager's pointer, g_pMouseManager, belongs here too, taken the
-// same way from CMouseManager::GetInstance, once the mouse manager is in.
+static CMouseManager* g_pMouseManager = CMouseManager::GetInstance();

@@ -2,8 +2,8 @@
 
 #include "game/Game.h"
 #include "game/GameState.h"
+#include "shell/Colours.h"
 #include "shell/Keyboard.h"
-#include "shell/MouseManager.h"
 
 HINSTANCE g_hInstance = nullptr;
 HWND g_hWnd = nullptr;
@@ -69,8 +69,13 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
         return 0;
     }
 
-    if (!CMouseManager::GetInstance()->Init(g_hInstance, g_hWnd)) {
+    if (!g_pMouseManager->Init(g_hInstance, g_hWnd)) {
         MessageBox(nullptr, "Unable to init Mouse Manager", "ERROR", MB_OK);
+        return 0;
+    }
+
+    if (!g_pDirectXManager->Init(g_hWnd)) {
+        MessageBox(nullptr, "Unable to init DirectX", "ERROR", MB_OK);
         return 0;
     }
 
@@ -81,6 +86,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
 
     pGame->Shutdown();
     delete pGame;
+    g_pDirectXManager->Release();  // already released by Shutdown: does nothing
     return nExitCode;
 }
 

@@ -39,9 +39,12 @@ struct Registry {
     bool sdlRelative = false;  // what SDL was last told
 };
 
+// Never destroyed: the mouse manager singleton releases its devices from its
+// own destructor at process exit, after function-local statics made later
+// than it would already be gone.
 Registry& R() {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 bool TakeFault(DirectInputCall call) {

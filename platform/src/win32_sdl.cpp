@@ -43,9 +43,10 @@ struct State {
     std::function<void()> idleHook;
 };
 
+// Never destroyed, so singletons torn down at exit can still reach it.
 State& S() {
-    static State state;
-    return state;
+    static State* state = new State;
+    return *state;
 }
 
 const auto kProgramStart = std::chrono::steady_clock::now();
@@ -110,8 +111,8 @@ void FocusEvent(bool focused) {
 namespace platform::detail {
 
 InputState& Input() {
-    static InputState input;
-    return input;
+    static InputState* input = new InputState;
+    return *input;
 }
 
 HWND MainWindow() { return S().mainWindow; }

@@ -18,6 +18,8 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pt::ResetWin32();
+        pt::ResetD3D9();
+        pt::UseNullDevice(true);
         pt::UseHeadlessWindows(true);
         pt::UseFakeClock(true);
         pt::CaptureDialogs(true);
@@ -26,7 +28,10 @@ protected:
         std::memset(g_bKeys, 0, sizeof g_bKeys);
         SetGameState(STATE_MENU);
     }
-    void TearDown() override { pt::ResetWin32(); }
+    void TearDown() override {
+        pt::ResetWin32();
+        pt::ResetD3D9();
+    }
 
     // Takes every waiting message, dispatching each; true if WM_QUIT came.
     static bool DrainQueue(WPARAM* exitCode = nullptr) {
@@ -279,16 +284,28 @@ INSTANTIATE_TEST_SUITE_P(
                                // The keyboard takes the first acquisition, the mouse the second.
                                pt::FailNextDirectInputCall(pt::DirectInputCall::Acquire, 1);
                            },
-                           "Unable to init Mouse Manager", "ERROR", false}),
+                           "Unable to init Mouse Manager", "ERROR", false},
+        StartupFailureCase{"NoDirect3D", [] { pt::FailDirect3DCreate9(true); },
+                           "Unable to init DirectX", "ERROR", false},
+        StartupFailureCase{"NoDevice",
+                           [] { pt::FailCreateDevice(pt::CreateDeviceFailure::All); },
+                           "Unable to init DirectX", "ERROR", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, EscOnTheMenuEndsTheProgramWithCodeZero) {
     int pass = 0;
+    std::vector<unsigned> presentsSeen;
     pt::SetIdleHook([&] {
+        presentsSeen.push_back(pt::NullDeviceRecord().presents);
         pt::AdvanceFakeClockMs(16);
         if (++pass == 3) pt::PressKey(VK_ESCAPE);
     });
     EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW), 0);
+    // Each idle pass renders and presents exactly one frame; the passes that
+    // take the key messages render none.
+    EXPECT_EQ(presentsSeen, (std::vector<unsigned>{0, 1, 2}));
+    EXPECT_EQ(pt::NullDeviceRecord().presents, 3u);
+    EXPECT_EQ(pt::NullDeviceRecord().liveDevices, 0u) << "shutdown released the device";
     EXPECT_FALSE(IsWindow(g_hWnd));
     EXPECT_EQ(g_nLastKey, VK_ESCAPE) << "the key is still recorded";
     EXPECT_GE(pass, 3);
