@@ -4,6 +4,7 @@
 #include "overlays/HudText.h"
 #include "shell/Colours.h"
 #include "shell/Keyboard.h"
+#include "shell/RenderStates.h"
 #include "shell/Sound.h"
 
 CTerrain* g_pTerrain = nullptr;
@@ -98,6 +99,8 @@ bool CGame::Load(HWND) {
     InitialiseSound();
 
     SetGameState(STATE_MENU);
+
+    InitialiseFog();
 
     D3DXMatrixPerspectiveFovLH(&g_matProjection, D3DX_PI / 4, 1024.0f / 768.0f, 1.0f, 1500.0f);
     g_pDirectXManager->GetDevice()->SetTransform(D3DTS_PROJECTION, &g_matProjection);
