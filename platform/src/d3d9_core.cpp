@@ -1316,6 +1316,13 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND hFocus
     if (!p.Windowed && (p.BackBufferWidth == 0 || p.BackBufferHeight == 0)) {
         return D3DERR_INVALIDCALL;
     }
+    if (p.Windowed && (p.BackBufferWidth == 0 || p.BackBufferHeight == 0)) {
+        // A windowed device takes its window's size.
+        UINT w = 640, h = 480;
+        WindowSize(window, &w, &h);
+        if (p.BackBufferWidth == 0) p.BackBufferWidth = w;
+        if (p.BackBufferHeight == 0) p.BackBufferHeight = h;
+    }
     if (p.BackBufferWidth > 8192 || p.BackBufferHeight > 8192) return D3DERR_INVALIDCALL;
     if (p.BackBufferCount == 0) p.BackBufferCount = 1;
 

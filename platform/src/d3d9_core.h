@@ -434,5 +434,7 @@ HRESULT CreateGlDevice(Direct3D9* d3d, const D3DPRESENT_PARAMETERS& pp, HWND win
 // The OpenGL backend's refinement of the caps, once a context has existed.
 bool GlCaps(D3DCAPS9* pCaps);
 bool GlDisplayMode(D3DDISPLAYMODE* pMode);
+// The size of a window that has an SDL window behind it.
+bool WindowSize(HWND window, UINT* pWidth, UINT* pHeight);
 
 }  // namespace platform::d3d9

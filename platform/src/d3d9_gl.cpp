@@ -1,14 +1,1272 @@
-// The OpenGL backend of the Direct3D 9 stand-in.
+// The OpenGL backend of the Direct3D 9 stand-in: a GL 2.1 compatibility
+// context from SDL2, the fixed-function pipeline set up to behave as
+// Direct3D's, and a 1024x768 back buffer in a framebuffer object that
+// Present scales into the full-screen window.
+//
+// State is applied lazily: Set* calls only mark what changed, and each draw
+// brings OpenGL up to date. Vertex and index data stay in CPU memory and are
+// drawn with client arrays.
+// The Windows types come first: they name APIENTRY as the GL headers accept.
 #include "d3d9_core.h"
+#include "input_state.h"
+
+#include <SDL2/SDL.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace platform::d3d9 {
 
-HRESULT CreateGlDevice(Direct3D9*, const D3DPRESENT_PARAMETERS&, HWND, DWORD,
-                       IDirect3DDevice9**) {
-    return D3DERR_NOTAVAILABLE;
+namespace {
+
+// OpenGL entry points beyond 1.1, loaded from the context.
+typedef void(APIENTRYP ClientActiveTextureProc)(GLenum texture);
+typedef void(APIENTRYP MultiTexCoord4fProc)(GLenum target, GLfloat s, GLfloat t, GLfloat r,
+                                            GLfloat q);
+
+struct GlFunctions {
+    PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
+    ClientActiveTextureProc ClientActiveTexture = nullptr;
+    MultiTexCoord4fProc MultiTexCoord4f = nullptr;
+    PFNGLDRAWRANGEELEMENTSPROC DrawRangeElements = nullptr;
+    PFNGLPOINTPARAMETERFPROC PointParameterf = nullptr;
+    PFNGLPOINTPARAMETERFVPROC PointParameterfv = nullptr;
+    PFNGLSTENCILOPSEPARATEPROC StencilOpSeparate = nullptr;
+    PFNGLSTENCILFUNCSEPARATEPROC StencilFuncSeparate = nullptr;
+    PFNGLBLENDEQUATIONPROC BlendEquation = nullptr;
+    PFNGLPROVOKINGVERTEXPROC ProvokingVertex = nullptr;
+    PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
+    PFNGLGENRENDERBUFFERSPROC GenRenderbuffers = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
+    PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
+
+    template <class F>
+    static void Load(F& f, const char* name) {
+        f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+    }
+
+    bool LoadAll() {
+        Load(ActiveTexture, "glActiveTexture");
+        Load(ClientActiveTexture, "glClientActiveTexture");
+        Load(MultiTexCoord4f, "glMultiTexCoord4f");
+        Load(DrawRangeElements, "glDrawRangeElements");
+        Load(PointParameterf, "glPointParameterf");
+        Load(PointParameterfv, "glPointParameterfv");
+        Load(StencilOpSeparate, "glStencilOpSeparate");
+        Load(StencilFuncSeparate, "glStencilFuncSeparate");
+        Load(BlendEquation, "glBlendEquation");
+        Load(ProvokingVertex, "glProvokingVertex");
+        Load(GenFramebuffers, "glGenFramebuffers");
+        Load(DeleteFramebuffers, "glDeleteFramebuffers");
+        Load(BindFramebuffer, "glBindFramebuffer");
+        Load(FramebufferTexture2D, "glFramebufferTexture2D");
+        Load(FramebufferRenderbuffer, "glFramebufferRenderbuffer");
+        Load(CheckFramebufferStatus, "glCheckFramebufferStatus");
+        Load(GenRenderbuffers, "glGenRenderbuffers");
+        Load(DeleteRenderbuffers, "glDeleteRenderbuffers");
+        Load(BindRenderbuffer, "glBindRenderbuffer");
+        Load(RenderbufferStorage, "glRenderbufferStorage");
+        Load(BlitFramebuffer, "glBlitFramebuffer");
+        // Two-sided stencil, the provoking vertex and blend equations are
+        // optional; the rest the backend cannot do without.
+        return ActiveTexture && ClientActiveTexture && MultiTexCoord4f && DrawRangeElements &&
+               PointParameterf && PointParameterfv && GenFramebuffers && DeleteFramebuffers &&
+               BindFramebuffer && FramebufferTexture2D && FramebufferRenderbuffer &&
+               CheckFramebufferStatus && GenRenderbuffers && DeleteRenderbuffers &&
+               BindRenderbuffer && RenderbufferStorage && BlitFramebuffer;
+    }
+};
+
+// Caps learnt from the first context, for IDirect3D9::GetDeviceCaps.
+struct LearntCaps {
+    bool known = false;
+    D3DCAPS9 caps{};
+};
+LearntCaps& Learnt() {
+    static LearntCaps c;
+    return c;
 }
 
-bool GlCaps(D3DCAPS9*) { return false; }
-bool GlDisplayMode(D3DDISPLAYMODE*) { return false; }
+class GlDevice;
+GlDevice* g_pLatestDevice = nullptr;
+
+// ---------------------------------------------------------------- conversions
+GLenum CompareFunc(DWORD f) {
+    switch (f) {
+        case D3DCMP_NEVER: return GL_NEVER;
+        case D3DCMP_LESS: return GL_LESS;
+        case D3DCMP_EQUAL: return GL_EQUAL;
+        case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+        case D3DCMP_GREATER: return GL_GREATER;
+        case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+        case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+        default: return GL_ALWAYS;
+    }
+}
+
+GLenum BlendFactor(DWORD b) {
+    switch (b) {
+        case D3DBLEND_ZERO: return GL_ZERO;
+        case D3DBLEND_ONE: return GL_ONE;
+        case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+        case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+        case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+        case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+        case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+        case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+        case 11: return GL_SRC_ALPHA_SATURATE;  // D3DBLEND_SRCALPHASAT
+        default: return GL_ONE;
+    }
+}
+
+GLenum BlendEquation(DWORD op) {
+    switch (op) {
+        case 2: return GL_FUNC_SUBTRACT;          // D3DBLENDOP_SUBTRACT
+        case 3: return GL_FUNC_REVERSE_SUBTRACT;  // D3DBLENDOP_REVSUBTRACT
+        case 4: return GL_MIN;
+        case 5: return GL_MAX;
+        default: return GL_FUNC_ADD;
+    }
+}
+
+GLenum StencilOp(DWORD op) {
+    switch (op) {
+        case D3DSTENCILOP_ZERO: return GL_ZERO;
+        case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+        case D3DSTENCILOP_INCRSAT: return GL_INCR;
+        case D3DSTENCILOP_DECRSAT: return GL_DECR;
+        case D3DSTENCILOP_INVERT: return GL_INVERT;
+        case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+        case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+        default: return GL_KEEP;
+    }
+}
+
+GLenum PrimitiveMode(D3DPRIMITIVETYPE t) {
+    switch (t) {
+        case D3DPT_POINTLIST: return GL_POINTS;
+        case D3DPT_LINELIST: return GL_LINES;
+        case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+        case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+        case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+        default: return GL_TRIANGLES;
+    }
+}
+
+GLenum WrapMode(DWORD a) {
+    switch (a) {
+        case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+        case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+        default: return GL_REPEAT;
+    }
+}
+
+void ColourToFloats(D3DCOLOR c, GLfloat out[4]) {
+    out[0] = ((c >> 16) & 0xff) / 255.0f;
+    out[1] = ((c >> 8) & 0xff) / 255.0f;
+    out[2] = (c & 0xff) / 255.0f;
+    out[3] = ((c >> 24) & 0xff) / 255.0f;
+}
+
+void ValueToFloats(const D3DCOLORVALUE& c, GLfloat out[4]) {
+    out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
+}
+
+struct TextureFormat {
+    GLint internal;
+    GLenum format;
+    GLenum type;
+};
+
+TextureFormat GlFormat(D3DFORMAT f) {
+    switch (f) {
+        case D3DFMT_A8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+        // No alpha in the texture, so it reads as opaque.
+        case D3DFMT_X8R8G8B8: return {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE};
+        case D3DFMT_R8G8B8: return {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE};
+        case D3DFMT_R5G6B5: return {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+        case D3DFMT_X1R5G5B5: return {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        case D3DFMT_A1R5G5B5: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        case D3DFMT_A4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        case D3DFMT_A8: return {GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE};
+        case D3DFMT_L8: return {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE};
+        default: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+    }
+}
+
+// Groups of render states that are applied together.
+enum Dirty : uint32_t {
+    kRaster = 1u << 0,   // cull, fill, shade, depth, colour writes
+    kBlend = 1u << 1,    // blending and alpha test
+    kFog = 1u << 2,
+    kLighting = 1u << 3,  // lighting switches, material, ambient
+    kLights = 1u << 4,    // light positions (need the view matrix)
+    kStencil = 1u << 5,
+    kPoints = 1u << 6,
+    kStages = 1u << 7,
+    kTransforms = 1u << 8,
+    kViewport = 1u << 9,
+    kAll = 0x3FF,
+};
+
+uint32_t GroupOf(D3DRENDERSTATETYPE s) {
+    switch (s) {
+        case D3DRS_CULLMODE:
+        case D3DRS_FILLMODE:
+        case D3DRS_SHADEMODE:
+        case D3DRS_ZENABLE:
+        case D3DRS_ZFUNC:
+        case D3DRS_ZWRITEENABLE:
+        case D3DRS_COLORWRITEENABLE:
+            return kRaster;
+        case D3DRS_ALPHABLENDENABLE:
+        case D3DRS_SRCBLEND:
+        case D3DRS_DESTBLEND:
+        case D3DRS_BLENDOP:
+        case D3DRS_ALPHATESTENABLE:
+        case D3DRS_ALPHAREF:
+        case D3DRS_ALPHAFUNC:
+            return kBlend;
+        case D3DRS_FOGENABLE:
+        case D3DRS_FOGCOLOR:
+        case D3DRS_FOGTABLEMODE:
+        case D3DRS_FOGVERTEXMODE:
+        case D3DRS_FOGSTART:
+        case D3DRS_FOGEND:
+        case D3DRS_FOGDENSITY:
+            return kFog;
+        case D3DRS_LIGHTING:
+        case D3DRS_AMBIENT:
+        case D3DRS_COLORVERTEX:
+        case D3DRS_NORMALIZENORMALS:
+        case D3DRS_SPECULARENABLE:
+        case D3DRS_LOCALVIEWER:
+        case D3DRS_DIFFUSEMATERIALSOURCE:
+        case D3DRS_SPECULARMATERIALSOURCE:
+        case D3DRS_AMBIENTMATERIALSOURCE:
+        case D3DRS_EMISSIVEMATERIALSOURCE:
+            return kLighting;
+        case D3DRS_STENCILENABLE:
+        case D3DRS_STENCILFAIL:
+        case D3DRS_STENCILZFAIL:
+        case D3DRS_STENCILPASS:
+        case D3DRS_STENCILFUNC:
+        case D3DRS_STENCILREF:
+        case D3DRS_STENCILMASK:
+        case D3DRS_STENCILWRITEMASK:
+        case D3DRS_TWOSIDEDSTENCILMODE:
+        case D3DRS_CCW_STENCILFAIL:
+        case D3DRS_CCW_STENCILZFAIL:
+        case D3DRS_CCW_STENCILPASS:
+        case D3DRS_CCW_STENCILFUNC:
+            return kStencil;
+        case D3DRS_POINTSIZE:
+        case D3DRS_POINTSIZE_MIN:
+        case D3DRS_POINTSIZE_MAX:
+        case D3DRS_POINTSPRITEENABLE:
+        case D3DRS_POINTSCALEENABLE:
+        case D3DRS_POINTSCALE_A:
+        case D3DRS_POINTSCALE_B:
+        case D3DRS_POINTSCALE_C:
+            return kPoints;
+        case D3DRS_TEXTUREFACTOR:
+            return kStages;
+        default:
+            return 0;
+    }
+}
+
+// ---------------------------------------------------------------- the device
+class GlDevice final : public DeviceBase {
+public:
+    GlDevice(Direct3D9* d3d, const D3DPRESENT_PARAMETERS& pp, HWND window, SDL_Window* sdl)
+        : DeviceBase(d3d, pp, window), sdl_(sdl) {}
+
+    // Makes the context, the back buffers and the textures the device needs.
+    HRESULT Init();
+
+    bool ReadPresented(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight);
+
+protected:
+    ~GlDevice() override {
+        if (g_pLatestDevice == this) g_pLatestDevice = nullptr;
+    }
+
+    void Shutdown() override;
+    void FillCaps(D3DCAPS9* pCaps) override;
+    HRESULT DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCOLOR color, float z,
+                    DWORD stencil) override;
+    HRESULT DoPresent() override;
+    HRESULT DoDraw(const DrawCall& call) override;
+    HRESULT DoCopyToBackBuffer(Surface* pSource, const RECT& sourceRect, const RECT& destRect,
+                               D3DTEXTUREFILTERTYPE filter) override;
+    void TextureFreed(Texture* pTexture) override;
+
+    void RenderStateChanged(D3DRENDERSTATETYPE s) override { dirty_ |= GroupOf(s); }
+    void TransformChanged(D3DTRANSFORMSTATETYPE t) override {
+        dirty_ |= kTransforms;
+        if (t == D3DTS_VIEW) dirty_ |= kLights;
+        if (t == D3DTS_PROJECTION) dirty_ |= kViewport;  // also sent for viewport changes
+    }
+    void LightingChanged() override { dirty_ |= kLighting | kLights; }
+    void StageChanged(DWORD) override { dirty_ |= kStages; }
+
+private:
+    struct BackBuffer {
+        GLuint fbo = 0;
+        GLuint colour = 0;
+        GLuint depthStencil = 0;
+    };
+
+    // The window may have gone before the device (the game destroys its
+    // window first); then nothing touches OpenGL any more.
+    bool Alive() const {
+        return context_ && platform::detail::SdlWindowOf(window_) == sdl_ && sdl_;
+    }
+    bool MakeCurrent();
+    bool CreateBackBuffer(BackBuffer* pBuffer);
+    void BindBackBuffer();
+    UINT Width() const { return pp_.BackBufferWidth; }
+    UINT Height() const { return pp_.BackBufferHeight; }
+
+    void ApplyState(const DrawCall& c);
+    void ApplyRaster();
+    void ApplyBlend();
+    void ApplyFog(bool rhw);
+    void ApplyLighting(const DrawCall& c, bool rhw);
+    void ApplyLights();
+    void ApplyStencil();
+    void ApplyPoints();
+    void ApplyStages(const DrawCall& c);
+    void ApplyTransforms(bool rhw);
+    void ApplyViewport();
+    void BindTexture(DWORD stage, Texture* pTexture);
+    void Upload(Texture* pTexture);
+    void SetVertexArrays(const DrawCall& c);
+    void SetClientState(GLenum array, bool on, bool* pCurrent);
+
+    SDL_Window* sdl_;
+    SDL_GLContext context_ = nullptr;
+    GlFunctions gl_;
+    D3DCAPS9 caps_{};
+    bool bgraColours_ = false;
+    GLint textureUnits_ = 1;
+
+    BackBuffer buffers_[2];
+    int current_ = 0;     // the buffer drawn into
+    int presented_ = -1;  // the buffer last shown, or -1
+    GLuint copyFbo_ = 0;
+    GLuint copyTexture_ = 0;
+    GLuint whiteTexture_ = 0;
+    std::vector<uint8_t> scratch_;
+
+    uint32_t dirty_ = kAll;
+    int lastRhw_ = -1;
+    bool scissorOn_ = false;
+    // Client arrays currently enabled.
+    bool normalArray_ = false;
+    bool colourArray_ = false;
+    bool texArray_[D3D_MAX_TEXTURE_STAGES] = {};
+    int enabledUnits_ = 0;
+    GLuint boundTexture_[D3D_MAX_TEXTURE_STAGES] = {};
+    int lightsOn_ = 0;
+    std::vector<uint8_t> colourScratch_;
+};
+
+bool GlDevice::MakeCurrent() {
+    if (!Alive()) return false;
+    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(sdl_, context_);
+    return true;
+}
+
+bool GlDevice::CreateBackBuffer(BackBuffer* b) {
+    gl_.GenFramebuffers(1, &b->fbo);
+    glGenTextures(1, &b->colour);
+    glBindTexture(GL_TEXTURE_2D, b->colour);
+    // An X8R8G8B8 back buffer has no alpha: blending reads its alpha as 1.
+    const GLint internal = pp_.BackBufferFormat == D3DFMT_A8R8G8B8 ? GL_RGBA8 : GL_RGB8;
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, static_cast<GLsizei>(Width()),
+                 static_cast<GLsizei>(Height()), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl_.GenRenderbuffers(1, &b->depthStencil);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, b->depthStencil);
+    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(Width()),
+                            static_cast<GLsizei>(Height()));
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, b->fbo);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, b->colour, 0);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                b->depthStencil);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                b->depthStencil);
+    const bool ok = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return ok;
+}
+
+void GlDevice::BindBackBuffer() { gl_.BindFramebuffer(GL_FRAMEBUFFER, buffers_[current_].fbo); }
+
+HRESULT GlDevice::Init() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // A full-screen device takes the desktop as it is: no mode switch.
+    if (!pp_.Windowed) {
+        SDL_ShowWindow(sdl_);
+        SDL_SetWindowFullscreen(sdl_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    context_ = SDL_GL_CreateContext(sdl_);
+    if (!context_) {
+        SDL_Log("OpenGL context: %s", SDL_GetError());
+        return D3DERR_NOTAVAILABLE;
+    }
+    SDL_GL_MakeCurrent(sdl_, context_);
+    if (!gl_.LoadAll()) return D3DERR_NOTAVAILABLE;
+    // The presentation interval: one frame per refresh unless asked for none.
+    SDL_GL_SetSwapInterval(pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+
+    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    int major = 0, minor = 0;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version) std::sscanf(version, "%d.%d", &major, &minor);
+    bgraColours_ = (ext && std::strstr(ext, "GL_ARB_vertex_array_bgra")) ||
+                   major > 3 || (major == 3 && minor >= 2);
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &textureUnits_);
+    textureUnits_ = std::clamp(textureUnits_, 1, D3D_MAX_TEXTURE_STAGES);
+
+    FillCommonCaps(&caps_);
+    GLfloat pointRange[2] = {1.0f, 64.0f};
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, pointRange);
+    caps_.MaxPointSize = std::min(pointRange[1], 256.0f);
+    GLint maxTexture = 4096;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    caps_.MaxTextureWidth = caps_.MaxTextureHeight =
+        static_cast<DWORD>(std::min(maxTexture, 8192));
+    caps_.MaxSimultaneousTextures = caps_.MaxTextureBlendStages = textureUnits_;
+    if (!gl_.StencilOpSeparate || !gl_.StencilFuncSeparate) {
+        caps_.StencilCaps &= ~static_cast<DWORD>(D3DSTENCILCAPS_TWOSIDED);
+    }
+    Learnt().caps = caps_;
+    Learnt().known = true;
+
+    for (auto& b : buffers_) {
+        if (!CreateBackBuffer(&b)) return D3DERR_NOTAVAILABLE;
+    }
+    gl_.GenFramebuffers(1, &copyFbo_);
+    glGenTextures(1, &copyTexture_);
+    glGenTextures(1, &whiteTexture_);
+    const uint32_t white = 0xFFFFFFFF;
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    BindBackBuffer();
+    // Fixed settings: Direct3D's clockwise front faces, its first-vertex flat
+    // shading, rows of any length, specular added after texturing.
+    glFrontFace(GL_CW);
+    if (gl_.ProvokingVertex) gl_.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    glHint(GL_FOG_HINT, GL_NICEST);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    gl_.PointParameterf(GL_POINT_SPRITE_COORD_ORIGIN, GL_UPPER_LEFT);
+    // The back buffer starts black, as a new device's would.
+    for (int i = 0; i < 2; i++) {
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, buffers_[i].fbo);
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(1.0);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    BindBackBuffer();
+    dirty_ = kAll;
+    g_pLatestDevice = this;
+    return D3D_OK;
+}
+
+void GlDevice::Shutdown() {
+    // Bound textures are released here and tell the device while it can
+    // still delete their names.
+    DeviceBase::Shutdown();
+    if (MakeCurrent()) {
+        for (auto& b : buffers_) {
+            gl_.DeleteFramebuffers(1, &b.fbo);
+            glDeleteTextures(1, &b.colour);
+            gl_.DeleteRenderbuffers(1, &b.depthStencil);
+        }
+        gl_.DeleteFramebuffers(1, &copyFbo_);
+        glDeleteTextures(1, &copyTexture_);
+        glDeleteTextures(1, &whiteTexture_);
+    }
+    if (context_) {
+        if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+    }
+    if (!pp_.Windowed && platform::detail::SdlWindowOf(window_) == sdl_ && sdl_) {
+        SDL_SetWindowFullscreen(sdl_, 0);
+    }
+    if (g_pLatestDevice == this) g_pLatestDevice = nullptr;
+}
+
+void GlDevice::FillCaps(D3DCAPS9* pCaps) { *pCaps = caps_; }
+
+void GlDevice::TextureFreed(Texture* t) {
+    if (t->backendName && MakeCurrent()) {
+        const GLuint name = t->backendName;
+        glDeleteTextures(1, &name);
+        for (auto& b : boundTexture_) {
+            if (b == name) b = 0;
+        }
+    }
+    t->backendName = 0;
+}
+
+// ---------------------------------------------------------------- clear and present
+HRESULT GlDevice::DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCOLOR color,
+                          float z, DWORD stencil) {
+    if (!MakeCurrent()) return D3D_OK;
+    BindBackBuffer();
+    // A clear writes whatever the write masks say.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    dirty_ |= kRaster | kStencil;
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        GLfloat c[4];
+        ColourToFloats(color, c);
+        glClearColor(c[0], c[1], c[2], c[3]);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+        glClearDepth(z);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_STENCIL) {
+        glClearStencil(static_cast<GLint>(stencil & 0xFF));
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    // Only the viewport is cleared, and of it only the rectangles given.
+    const D3DVIEWPORT9& v = state_.viewport;
+    const LONG vx0 = static_cast<LONG>(v.X), vy0 = static_cast<LONG>(v.Y);
+    const LONG vx1 = vx0 + static_cast<LONG>(v.Width), vy1 = vy0 + static_cast<LONG>(v.Height);
+    auto clearRect = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
+        x0 = std::max(x0, vx0), y0 = std::max(y0, vy0);
+        x1 = std::min(x1, vx1), y1 = std::min(y1, vy1);
+        if (x0 >= x1 || y0 >= y1) return;
+        glScissor(x0, static_cast<GLint>(Height()) - y1, x1 - x0, y1 - y0);
+        glClear(mask);
+    };
+    glEnable(GL_SCISSOR_TEST);
+    scissorOn_ = true;
+    if (count == 0) {
+        clearRect(vx0, vy0, vx1, vy1);
+    } else {
+        for (DWORD i = 0; i < count; i++) {
+            clearRect(pRects[i].x1, pRects[i].y1, pRects[i].x2, pRects[i].y2);
+        }
+    }
+    glDisable(GL_SCISSOR_TEST);
+    scissorOn_ = false;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::DoPresent() {
+    if (!MakeCurrent()) return D3DERR_DEVICELOST;
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(sdl_, &ww, &wh);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, buffers_[current_].fbo);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    // The picture keeps its shape: a window of another aspect gets black bars.
+    const double scale = std::min(static_cast<double>(ww) / Width(),
+                                  static_cast<double>(wh) / Height());
+    const int dw = static_cast<int>(Width() * scale + 0.5);
+    const int dh = static_cast<int>(Height() * scale + 0.5);
+    const int dx = (ww - dw) / 2, dy = (wh - dh) / 2;
+    if (dw != ww || dh != wh) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        dirty_ |= kRaster;
+    }
+    const bool same = dw == static_cast<int>(Width()) && dh == static_cast<int>(Height());
+    gl_.BlitFramebuffer(0, 0, static_cast<GLint>(Width()), static_cast<GLint>(Height()), dx, dy,
+                        dx + dw, dy + dh, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(sdl_);
+    // The frame shown stays readable while the next is drawn into the other
+    // buffer; a discarding swap effect allows either to be the back buffer.
+    presented_ = current_;
+    current_ ^= 1;
+    BindBackBuffer();
+    return D3D_OK;
+}
+
+bool GlDevice::ReadPresented(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight) {
+    if (presented_ < 0 || !MakeCurrent() || !pRgb) return false;
+    const UINT w = Width(), h = Height();
+    std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 3);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, buffers_[presented_].fbo);
+    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGB, GL_UNSIGNED_BYTE,
+                 rows.data());
+    BindBackBuffer();
+    // OpenGL reads bottom-up; the picture is handed out top row first.
+    pRgb->resize(rows.size());
+    const size_t stride = static_cast<size_t>(w) * 3;
+    for (UINT y = 0; y < h; y++) {
+        std::memcpy(pRgb->data() + y * stride, rows.data() + (h - 1 - y) * stride, stride);
+    }
+    if (pWidth) *pWidth = w;
+    if (pHeight) *pHeight = h;
+    return true;
+}
+
+HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& dr,
+                                     D3DTEXTUREFILTERTYPE filter) {
+    if (!MakeCurrent()) return D3D_OK;
+    const LONG w = sr.right - sr.left, h = sr.bottom - sr.top;
+    const UINT bpp = ColourFormat(src->Desc().Format)->bytesPerPixel;
+    scratch_.resize(static_cast<size_t>(w) * h * 4);
+    // Rows go in bottom-up, as OpenGL counts them.
+    for (LONG y = 0; y < h; y++) {
+        const uint8_t* row =
+            src->Bits() + static_cast<size_t>(sr.top + y) * src->Pitch() + sr.left * bpp;
+        RowToBgra8(src->Desc().Format, row, scratch_.data() + static_cast<size_t>(h - 1 - y) * w * 4,
+                   static_cast<UINT>(w));
+    }
+    gl_.ActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, copyTexture_);
+    boundTexture_[0] = copyTexture_;
+    dirty_ |= kStages;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, scratch_.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
+    gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                             copyTexture_, 0);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, buffers_[current_].fbo);
+    glDisable(GL_SCISSOR_TEST);
+    const GLint H = static_cast<GLint>(Height());
+    gl_.BlitFramebuffer(0, 0, w, h, dr.left, H - dr.bottom, dr.right, H - dr.top,
+                        GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    BindBackBuffer();
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------- state
+void GlDevice::ApplyRaster() {
+    const DWORD* rs = state_.renderStates;
+    switch (rs[D3DRS_CULLMODE]) {
+        case D3DCULL_NONE:
+            glDisable(GL_CULL_FACE);
+            break;
+        case D3DCULL_CW:  // clockwise faces are OpenGL's front faces here
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+            break;
+        default:
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            break;
+    }
+    const DWORD fill = rs[D3DRS_FILLMODE];
+    glPolygonMode(GL_FRONT_AND_BACK,
+                  fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+    const bool depth = rs[D3DRS_ZENABLE] != D3DZB_FALSE && pp_.EnableAutoDepthStencil;
+    if (depth) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    const DWORD cw = rs[D3DRS_COLORWRITEENABLE];
+    glColorMask((cw & D3DCOLORWRITEENABLE_RED) != 0, (cw & D3DCOLORWRITEENABLE_GREEN) != 0,
+                (cw & D3DCOLORWRITEENABLE_BLUE) != 0, (cw & D3DCOLORWRITEENABLE_ALPHA) != 0);
+}
+
+void GlDevice::ApplyBlend() {
+    const DWORD* rs = state_.renderStates;
+    if (rs[D3DRS_ALPHABLENDENABLE]) {
+        glEnable(GL_BLEND);
+        glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]));
+        if (gl_.BlendEquation) gl_.BlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
+    } else {
+        glDisable(GL_BLEND);
+    }
+    if (rs[D3DRS_ALPHATESTENABLE]) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(CompareFunc(rs[D3DRS_ALPHAFUNC]), (rs[D3DRS_ALPHAREF] & 0xff) / 255.0f);
+    } else {
+        glDisable(GL_ALPHA_TEST);
+    }
+}
+
+void GlDevice::ApplyFog(bool rhw) {
+    const DWORD* rs = state_.renderStates;
+    // Pixel (table) fog wins over vertex fog; screen-space vertices are not fogged.
+    const DWORD mode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE]
+                                                             : rs[D3DRS_FOGVERTEXMODE];
+    if (!rs[D3DRS_FOGENABLE] || mode == D3DFOG_NONE || rhw) {
+        glDisable(GL_FOG);
+        return;
+    }
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, mode == D3DFOG_LINEAR ? GL_LINEAR : mode == D3DFOG_EXP ? GL_EXP : GL_EXP2);
+    glFogf(GL_FOG_START, FloatFromBits(rs[D3DRS_FOGSTART]));
+    glFogf(GL_FOG_END, FloatFromBits(rs[D3DRS_FOGEND]));
+    glFogf(GL_FOG_DENSITY, FloatFromBits(rs[D3DRS_FOGDENSITY]));
+    GLfloat c[4];
+    ColourToFloats(rs[D3DRS_FOGCOLOR], c);
+    glFogfv(GL_FOG_COLOR, c);
+    glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+}
+
+void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
+    const DWORD* rs = state_.renderStates;
+    if (!rs[D3DRS_LIGHTING] || rhw) {
+        glDisable(GL_LIGHTING);
+        glDisable(GL_COLOR_MATERIAL);
+        glDisable(GL_NORMALIZE);
+        return;
+    }
+    glEnable(GL_LIGHTING);
+    if (rs[D3DRS_NORMALIZENORMALS])
+        glEnable(GL_NORMALIZE);
+    else
+        glDisable(GL_NORMALIZE);
+    GLfloat ambient[4];
+    ColourToFloats(rs[D3DRS_AMBIENT], ambient);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs[D3DRS_LOCALVIEWER] ? GL_TRUE : GL_FALSE);
+
+    const D3DMATERIAL9& m = state_.material;
+    GLfloat v[4];
+    ValueToFloats(m.Diffuse, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, v);
+    ValueToFloats(m.Ambient, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, v);
+    ValueToFloats(m.Emissive, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, v);
+    const bool specular = rs[D3DRS_SPECULARENABLE] != 0;
+    const GLfloat none[4] = {0, 0, 0, 0};
+    if (specular) ValueToFloats(m.Specular, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? v : none);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
+
+    // Vertex colours stand in for material colours where the sources say
+    // so and the vertices have them.
+    const bool vertexColour = rs[D3DRS_COLORVERTEX] && c.layout.diffuse >= 0;
+    const bool diffuse = vertexColour && rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
+    const bool ambientFromVertex =
+        vertexColour && rs[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
+    const bool emissive = vertexColour && rs[D3DRS_EMISSIVEMATERIALSOURCE] == D3DMCS_COLOR1;
+    GLenum track = 0;
+    if (diffuse && ambientFromVertex)
+        track = GL_AMBIENT_AND_DIFFUSE;
+    else if (diffuse)
+        track = GL_DIFFUSE;
+    else if (ambientFromVertex)
+        track = GL_AMBIENT;
+    else if (emissive)
+        track = GL_EMISSION;
+    if (track) {
+        glColorMaterial(GL_FRONT_AND_BACK, track);
+        glEnable(GL_COLOR_MATERIAL);
+    } else {
+        glDisable(GL_COLOR_MATERIAL);
+    }
+}
+
+void GlDevice::ApplyLights() {
+    // Direct3D lights live in world space: OpenGL takes their positions
+    // through the modelview matrix in force, so that is the view here.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(&state_.view.m[0][0]);
+    int n = 0;
+    for (DWORD index : enabledLights_) {
+        if (n >= 8) break;
+        const D3DLIGHT9& l = lights_[index];
+        const GLenum id = GL_LIGHT0 + n;
+        GLfloat v[4];
+        ValueToFloats(l.Diffuse, v);
+        glLightfv(id, GL_DIFFUSE, v);
+        ValueToFloats(l.Ambient, v);
+        glLightfv(id, GL_AMBIENT, v);
+        const GLfloat none[4] = {0, 0, 0, 0};
+        ValueToFloats(l.Specular, v);
+        glLightfv(id, GL_SPECULAR, state_.renderStates[D3DRS_SPECULARENABLE] ? v : none);
+        if (l.Type == D3DLIGHT_DIRECTIONAL) {
+            // OpenGL wants the direction towards the light.
+            const GLfloat dir[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0.0f};
+            glLightfv(id, GL_POSITION, dir);
+            glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+            glLightf(id, GL_CONSTANT_ATTENUATION, 1.0f);
+            glLightf(id, GL_LINEAR_ATTENUATION, 0.0f);
+            glLightf(id, GL_QUADRATIC_ATTENUATION, 0.0f);
+        } else {
+            const GLfloat pos[4] = {l.Position.x, l.Position.y, l.Position.z, 1.0f};
+            glLightfv(id, GL_POSITION, pos);
+            glLightf(id, GL_CONSTANT_ATTENUATION, l.Attenuation0);
+            glLightf(id, GL_LINEAR_ATTENUATION, l.Attenuation1);
+            glLightf(id, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
+            if (l.Type == D3DLIGHT_SPOT) {
+                const GLfloat dir[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
+                glLightfv(id, GL_SPOT_DIRECTION, dir);
+                glLightf(id, GL_SPOT_CUTOFF,
+                         std::clamp(l.Phi * 0.5f * 57.2957795f, 0.0f, 90.0f));
+                glLightf(id, GL_SPOT_EXPONENT, std::clamp(l.Falloff, 0.0f, 128.0f));
+            } else {
+                glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+            }
+        }
+        glEnable(id);
+        n++;
+    }
+    for (int i = n; i < lightsOn_; i++) glDisable(GL_LIGHT0 + i);
+    lightsOn_ = n;
+    dirty_ |= kTransforms;  // the modelview now holds the view alone
+}
+
+void GlDevice::ApplyStencil() {
+    const DWORD* rs = state_.renderStates;
+    // A depth format without stencil bits behaves as if the test always passed.
+    if (!rs[D3DRS_STENCILENABLE] || !HasStencil()) {
+        glDisable(GL_STENCIL_TEST);
+        return;
+    }
+    glEnable(GL_STENCIL_TEST);
+    const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF);
+    const GLuint mask = rs[D3DRS_STENCILMASK] & 0xFF;
+    glStencilMask(rs[D3DRS_STENCILWRITEMASK] & 0xFF);
+    const bool twoSided = rs[D3DRS_TWOSIDEDSTENCILMODE] && gl_.StencilOpSeparate &&
+                          gl_.StencilFuncSeparate;
+    if (!twoSided) {
+        glStencilFunc(CompareFunc(rs[D3DRS_STENCILFUNC]), ref, mask);
+        glStencilOp(StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
+                    StencilOp(rs[D3DRS_STENCILPASS]));
+        return;
+    }
+    // Clockwise faces (OpenGL's front here) take the usual operations,
+    // counter-clockwise ones the CCW set.
+    gl_.StencilFuncSeparate(GL_FRONT, CompareFunc(rs[D3DRS_STENCILFUNC]), ref, mask);
+    gl_.StencilOpSeparate(GL_FRONT, StencilOp(rs[D3DRS_STENCILFAIL]),
+                          StencilOp(rs[D3DRS_STENCILZFAIL]), StencilOp(rs[D3DRS_STENCILPASS]));
+    gl_.StencilFuncSeparate(GL_BACK, CompareFunc(rs[D3DRS_CCW_STENCILFUNC]), ref, mask);
+    gl_.StencilOpSeparate(GL_BACK, StencilOp(rs[D3DRS_CCW_STENCILFAIL]),
+                          StencilOp(rs[D3DRS_CCW_STENCILZFAIL]),
+                          StencilOp(rs[D3DRS_CCW_STENCILPASS]));
+}
+
+void GlDevice::ApplyPoints() {
+    const DWORD* rs = state_.renderStates;
+    const float size = FloatFromBits(rs[D3DRS_POINTSIZE]);
+    const float lo = std::max(FloatFromBits(rs[D3DRS_POINTSIZE_MIN]), 0.0f);
+    const float hi = std::min(FloatFromBits(rs[D3DRS_POINTSIZE_MAX]), caps_.MaxPointSize);
+    if (rs[D3DRS_POINTSCALEENABLE]) {
+        // Direct3D's size is viewportHeight * size * sqrt(1 / (A + B d + C d^2));
+        // OpenGL attenuates the size it is given by the same root.
+        const GLfloat abc[3] = {FloatFromBits(rs[D3DRS_POINTSCALE_A]),
+                                FloatFromBits(rs[D3DRS_POINTSCALE_B]),
+                                FloatFromBits(rs[D3DRS_POINTSCALE_C])};
+        gl_.PointParameterfv(GL_POINT_DISTANCE_ATTENUATION, abc);
+        glPointSize(std::max(size * static_cast<float>(state_.viewport.Height), 0.0f));
+    } else {
+        const GLfloat abc[3] = {1.0f, 0.0f, 0.0f};
+        gl_.PointParameterfv(GL_POINT_DISTANCE_ATTENUATION, abc);
+        glPointSize(std::max(size, 0.0f));
+    }
+    gl_.PointParameterf(GL_POINT_SIZE_MIN, lo);
+    gl_.PointParameterf(GL_POINT_SIZE_MAX, std::max(hi, lo));
+    if (rs[D3DRS_POINTSPRITEENABLE])
+        glEnable(GL_POINT_SPRITE);
+    else
+        glDisable(GL_POINT_SPRITE);
+    dirty_ |= kStages;  // each unit's coordinate replacement follows the sprite switch
+}
+
+void GlDevice::ApplyViewport() {
+    const D3DVIEWPORT9& v = state_.viewport;
+    glViewport(static_cast<GLint>(v.X), static_cast<GLint>(Height() - v.Y - v.Height),
+               static_cast<GLsizei>(v.Width), static_cast<GLsizei>(v.Height));
+    glDepthRange(v.MinZ, v.MaxZ);
+}
+
+// Direct3D's pixel centres lie on whole coordinates, OpenGL's on halves, so
+// the picture moves by half a pixel. An edge then runs through pixel centres
+// exactly where Direct3D's would, and the two break such ties on opposite
+// sides vertically (Direct3D takes the top edge, OpenGL counts up from the
+// bottom); a sliver of a pixel upwards makes OpenGL choose as Direct3D does.
+constexpr float kTieBreak = 1.0f / 64.0f;
+
+void GlDevice::ApplyTransforms(bool rhw) {
+    const D3DVIEWPORT9& v = state_.viewport;
+    glMatrixMode(GL_PROJECTION);
+    if (rhw) {
+        // Screen positions in pixels, y down, pixel centres on whole
+        // numbers as Direct3D has them, depth straight from z.
+        GLfloat m[16] = {};
+        const float w = static_cast<float>(v.Width), h = static_cast<float>(v.Height);
+        m[0] = 2.0f / w;
+        m[5] = -2.0f / h;
+        m[10] = 2.0f;
+        m[12] = 2.0f * (0.5f - static_cast<float>(v.X)) / w - 1.0f;
+        m[13] = 1.0f - 2.0f * (0.5f - kTieBreak - static_cast<float>(v.Y)) / h;
+        m[14] = -1.0f;
+        m[15] = 1.0f;
+        glLoadMatrixf(m);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        return;
+    }
+    // Row-vector matrices read as column-major are OpenGL's matrices. The
+    // fix-up maps Direct3D's depth range 0..1 onto -1..1 and moves the
+    // picture by the half pixel between the two conventions of pixel centres.
+    D3DMATRIX fix = IdentityMatrix();
+    fix._33 = 2.0f;
+    fix._43 = -1.0f;
+    fix._41 = 1.0f / static_cast<float>(v.Width);
+    fix._42 = -(1.0f - 2.0f * kTieBreak) / static_cast<float>(v.Height);
+    const D3DMATRIX projection = Multiply(state_.projection, fix);
+    glLoadMatrixf(&projection.m[0][0]);
+    glMatrixMode(GL_MODELVIEW);
+    const D3DMATRIX worldView = Multiply(state_.world, state_.view);
+    glLoadMatrixf(&worldView.m[0][0]);
+}
+
+void GlDevice::Upload(Texture* t) {
+    auto& levels = t->Levels();
+    const TextureFormat f = GlFormat(t->Format());
+    if (!t->backendName) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        t->backendName = name;
+        t->samplerApplied = false;
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()) - 1);
+        for (size_t i = 0; i < levels.size(); i++) {
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), f.internal,
+                         static_cast<GLsizei>(levels[i].width),
+                         static_cast<GLsizei>(levels[i].height), 0, f.format, f.type,
+                         levels[i].pixels.data());
+        }
+    } else {
+        glBindTexture(GL_TEXTURE_2D, t->backendName);
+        for (size_t i = 0; i < levels.size() && i < 64; i++) {
+            if (!(t->dirtyLevels & (1ull << i))) continue;
+            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0,
+                            static_cast<GLsizei>(levels[i].width),
+                            static_cast<GLsizei>(levels[i].height), f.format, f.type,
+                            levels[i].pixels.data());
+        }
+    }
+    t->dirtyLevels = 0;
+}
+
+void GlDevice::BindTexture(DWORD stage, Texture* t) {
+    if (!t) {
+        if (boundTexture_[stage] != whiteTexture_) {
+            glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+            boundTexture_[stage] = whiteTexture_;
+        }
+        return;
+    }
+    if (!t->backendName || t->dirtyLevels) {
+        Upload(t);
+    } else if (boundTexture_[stage] != t->backendName) {
+        glBindTexture(GL_TEXTURE_2D, t->backendName);
+    }
+    boundTexture_[stage] = t->backendName;
+    // Direct3D keeps addressing and filtering per stage, OpenGL per texture.
+    const DWORD* ss = state_.samplerStates[stage];
+    const std::array<DWORD, 6> want = {ss[D3DSAMP_ADDRESSU], ss[D3DSAMP_ADDRESSV],
+                                       ss[D3DSAMP_MAGFILTER], ss[D3DSAMP_MINFILTER],
+                                       ss[D3DSAMP_MIPFILTER], ss[D3DSAMP_BORDERCOLOR]};
+    if (t->samplerApplied && t->appliedSampler == want) return;
+    t->appliedSampler = want;
+    t->samplerApplied = true;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(WrapMode(want[0])));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(WrapMode(want[1])));
+    const bool magLinear = want[2] != D3DTEXF_POINT && want[2] != D3DTEXF_NONE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    const bool minLinear = want[3] != D3DTEXF_POINT && want[3] != D3DTEXF_NONE;
+    const DWORD mip = t->Levels().size() > 1 ? want[4] : static_cast<DWORD>(D3DTEXF_NONE);
+    GLint minFilter;
+    if (mip == D3DTEXF_NONE)
+        minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+    else if (mip == D3DTEXF_POINT)
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    GLfloat border[4];
+    ColourToFloats(want[5], border);
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+}
+
+namespace {
+
+GLenum ArgSource(DWORD arg, DWORD stage) {
+    switch (arg & D3DTA_SELECTMASK) {
+        case D3DTA_TEXTURE: return GL_TEXTURE;
+        case D3DTA_TFACTOR: return GL_CONSTANT;
+        case D3DTA_CURRENT: return stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS;
+        default: return GL_PRIMARY_COLOR;  // diffuse, and specular as its stand-in
+    }
+}
+
+// One argument of a texture stage as a GL_COMBINE source and operand.
+void CombineArg(bool alpha, int slot, DWORD arg, DWORD stage) {
+    const bool complement = (arg & D3DTA_COMPLEMENT) != 0;
+    GLenum operand;
+    if (alpha || (arg & D3DTA_ALPHAREPLICATE))
+        operand = complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+    else
+        operand = complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
+    glTexEnvi(GL_TEXTURE_ENV, (alpha ? GL_SOURCE0_ALPHA : GL_SOURCE0_RGB) + slot,
+              static_cast<GLint>(ArgSource(arg, stage)));
+    glTexEnvi(GL_TEXTURE_ENV, (alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB) + slot,
+              static_cast<GLint>(operand));
+}
+
+void CombineOp(bool alpha, DWORD op, DWORD arg1, DWORD arg2, DWORD stage) {
+    GLenum mode = GL_MODULATE;
+    GLfloat scale = 1.0f;
+    DWORD a = arg1;
+    int args = 2;
+    DWORD weight = 0;  // where the blends take their alpha from
+    switch (op) {
+        case D3DTOP_DISABLE:  // alpha only: pass what came before
+            mode = GL_REPLACE, a = D3DTA_CURRENT, args = 1;
+            break;
+        case D3DTOP_SELECTARG1: mode = GL_REPLACE, args = 1; break;
+        case D3DTOP_SELECTARG2: mode = GL_REPLACE, a = arg2, args = 1; break;
+        case D3DTOP_MODULATE: break;
+        case D3DTOP_MODULATE2X: scale = 2.0f; break;
+        case D3DTOP_MODULATE4X: scale = 4.0f; break;
+        case D3DTOP_ADD: mode = GL_ADD; break;
+        case D3DTOP_ADDSIGNED: mode = GL_ADD_SIGNED; break;
+        case 9: mode = GL_ADD_SIGNED, scale = 2.0f; break;  // D3DTOP_ADDSIGNED2X
+        case D3DTOP_SUBTRACT: mode = GL_SUBTRACT; break;
+        case D3DTOP_BLENDDIFFUSEALPHA: mode = GL_INTERPOLATE, weight = D3DTA_DIFFUSE; break;
+        case D3DTOP_BLENDTEXTUREALPHA: mode = GL_INTERPOLATE, weight = D3DTA_TEXTURE; break;
+        case 14: mode = GL_INTERPOLATE, weight = D3DTA_TFACTOR; break;  // BLENDFACTORALPHA
+        case D3DTOP_BLENDCURRENTALPHA: mode = GL_INTERPOLATE, weight = D3DTA_CURRENT; break;
+        default: break;
+    }
+    glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB, static_cast<GLint>(mode));
+    glTexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, scale);
+    CombineArg(alpha, 0, a, stage);
+    if (args > 1) CombineArg(alpha, 1, arg2, stage);
+    if (mode == GL_INTERPOLATE) {
+        // arg1 * alpha + arg2 * (1 - alpha), alpha from the weight's source
+        glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_SOURCE2_ALPHA : GL_SOURCE2_RGB,
+                  static_cast<GLint>(ArgSource(weight, stage)));
+        glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB, GL_SRC_ALPHA);
+    }
+}
+
+}  // namespace
+
+void GlDevice::ApplyStages(const DrawCall& c) {
+    GLfloat factor[4];
+    ColourToFloats(state_.renderStates[D3DRS_TEXTUREFACTOR], factor);
+    const bool sprites = state_.renderStates[D3DRS_POINTSPRITEENABLE] != 0;
+    int units = 0;
+    for (DWORD stage = 0; stage < static_cast<DWORD>(textureUnits_); stage++) {
+        const DWORD* ts = state_.stageStates[stage];
+        // The first disabled colour operation ends the cascade.
+        if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+        gl_.ActiveTexture(GL_TEXTURE0 + stage);
+        glEnable(GL_TEXTURE_2D);
+        BindTexture(stage, dynamic_cast<Texture*>(state_.textures[stage]));
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+        CombineOp(false, ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], stage);
+        CombineOp(true, ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2], stage);
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, sprites ? GL_TRUE : GL_FALSE);
+        units++;
+    }
+    for (int i = units; i < enabledUnits_; i++) {
+        gl_.ActiveTexture(GL_TEXTURE0 + i);
+        glDisable(GL_TEXTURE_2D);
+    }
+    enabledUnits_ = units;
+    (void)c;
+}
+
+void GlDevice::SetClientState(GLenum array, bool on, bool* pCurrent) {
+    if (on == *pCurrent) return;
+    if (on)
+        glEnableClientState(array);
+    else
+        glDisableClientState(array);
+    *pCurrent = on;
+}
+
+void GlDevice::SetVertexArrays(const DrawCall& c) {
+    const FvfLayout& l = c.layout;
+    const GLsizei stride = static_cast<GLsizei>(c.stride);
+    const uint8_t* v = c.vertices;
+    glVertexPointer(3, GL_FLOAT, stride, v);
+    SetClientState(GL_NORMAL_ARRAY, l.normal >= 0, &normalArray_);
+    if (l.normal >= 0)
+        glNormalPointer(GL_FLOAT, stride, v + l.normal);
+    else
+        glNormal3f(0.0f, 0.0f, 0.0f);  // unlit but for ambient and emissive, as Direct3D
+    SetClientState(GL_COLOR_ARRAY, l.diffuse >= 0, &colourArray_);
+    if (l.diffuse >= 0) {
+        if (bgraColours_) {
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, v + l.diffuse);
+        } else {
+            // Reorder the colours of the vertices drawn into R,G,B,A bytes.
+            const UINT count = c.indices ? c.maxIndex + 1 : c.firstVertex + c.vertexCount;
+            colourScratch_.resize(static_cast<size_t>(count) * 4);
+            const UINT first = c.indices ? c.minIndex : c.firstVertex;
+            for (UINT i = first; i < count; i++) {
+                const uint8_t* p = v + static_cast<size_t>(i) * c.stride + l.diffuse;
+                uint8_t* q = colourScratch_.data() + i * 4;
+                q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = p[3];
+            }
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, colourScratch_.data());
+        }
+    } else {
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);  // Direct3D's default diffuse is opaque white
+    }
+    for (int unit = 0; unit < textureUnits_; unit++) {
+        const bool used = unit < enabledUnits_;
+        const DWORD set = state_.stageStates[unit][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+        const bool present = used && set < l.texCount;
+        if (present || texArray_[unit]) gl_.ClientActiveTexture(GL_TEXTURE0 + unit);
+        SetClientState(GL_TEXTURE_COORD_ARRAY, present, &texArray_[unit]);
+        if (present) {
+            glTexCoordPointer(l.texSize[set], GL_FLOAT, stride, v + l.texOffset[set]);
+        } else if (used) {
+            // A coordinate set the vertices lack reads as zero.
+            gl_.MultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+    }
+}
+
+void GlDevice::ApplyState(const DrawCall& c) {
+    const bool rhw = c.layout.rhw;
+    if (lastRhw_ != static_cast<int>(rhw)) {
+        dirty_ |= kTransforms | kLighting | kFog;
+        lastRhw_ = rhw;
+    }
+    if (scissorOn_) {
+        glDisable(GL_SCISSOR_TEST);
+        scissorOn_ = false;
+    }
+    if (dirty_ & kViewport) ApplyViewport();
+    if (dirty_ & kRaster) ApplyRaster();
+    if (dirty_ & kBlend) ApplyBlend();
+    if (dirty_ & kStencil) ApplyStencil();
+    if (dirty_ & kPoints) ApplyPoints();
+    if (dirty_ & kFog) ApplyFog(rhw);
+    // Colour material depends on the vertices' colours, so lighting is
+    // looked at on every draw that lights.
+    ApplyLighting(c, rhw);
+    if (!rhw && state_.renderStates[D3DRS_LIGHTING] && (dirty_ & kLights)) {
+        ApplyLights();
+        dirty_ &= ~kLights;
+    }
+    if (dirty_ & kTransforms) ApplyTransforms(rhw);
+    // Stages: the texture contents and the sampler states may have changed
+    // under the same pointers, so they are gone through on each draw.
+    ApplyStages(c);
+    dirty_ &= kLights;  // everything else is now up to date
+}
+
+HRESULT GlDevice::DoDraw(const DrawCall& c) {
+    if (!MakeCurrent()) return D3D_OK;
+    ApplyState(c);
+    SetVertexArrays(c);
+    const GLenum mode = PrimitiveMode(c.type);
+    if (c.indices) {
+        gl_.DrawRangeElements(mode, c.minIndex, c.maxIndex, static_cast<GLsizei>(c.vertexCount),
+                              c.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, c.indices);
+    } else {
+        glDrawArrays(mode, static_cast<GLint>(c.firstVertex), static_cast<GLsizei>(c.vertexCount));
+    }
+    return D3D_OK;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- factories
+HRESULT CreateGlDevice(Direct3D9* d3d, const D3DPRESENT_PARAMETERS& pp, HWND window,
+                       DWORD /*behaviorFlags*/, IDirect3DDevice9** ppDevice) {
+    SDL_Window* sdl = platform::detail::SdlWindowOf(window);
+    if (!sdl) return D3DERR_NOTAVAILABLE;  // a headless window has nothing to draw into
+    auto* device = new GlDevice(d3d, pp, window, sdl);
+    const HRESULT hr = device->Init();
+    if (FAILED(hr)) {
+        device->Release();
+        return hr;
+    }
+    *ppDevice = device;
+    return D3D_OK;
+}
+
+bool GlCaps(D3DCAPS9* pCaps) {
+    if (!Learnt().known) return false;
+    *pCaps = Learnt().caps;
+    return true;
+}
+
+bool GlDisplayMode(D3DDISPLAYMODE* pMode) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+    pMode->Width = static_cast<UINT>(mode.w);
+    pMode->Height = static_cast<UINT>(mode.h);
+    pMode->RefreshRate = static_cast<UINT>(mode.refresh_rate);
+    pMode->Format = D3DFMT_X8R8G8B8;
+    return true;
+}
+
+bool WindowSize(HWND window, UINT* pWidth, UINT* pHeight) {
+    SDL_Window* sdl = platform::detail::SdlWindowOf(window);
+    if (!sdl) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    if (w <= 0 || h <= 0) return false;
+    *pWidth = static_cast<UINT>(w);
+    *pHeight = static_cast<UINT>(h);
+    return true;
+}
 
 }  // namespace platform::d3d9
+
+namespace platform::testing {
+
+bool ReadPresentedFrame(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight) {
+    auto* device = platform::d3d9::g_pLatestDevice;
+    return device && device->ReadPresented(pRgb, pWidth, pHeight);
+}
+
+}  // namespace platform::testing
