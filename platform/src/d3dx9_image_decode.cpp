@@ -113,41 +113,57 @@ HRESULT ProbeTga(const uint8_t* d, size_t size, Info& info) {
     return D3D_OK;
 }
 
+// Walks every marker segment up to the end-of-image marker, scans included,
+// since stb_image reads tables between scans as well as before them.
 HRESULT ProbeJpeg(const uint8_t* d, size_t size, Info& info) {
     if (size < 4 || d[0] != 0xFF || d[1] != 0xD8) return D3DXERR_INVALIDDATA;
     size_t pos = 2;
     uint32_t w = 0, h = 0, components = 0;
+    bool scanned = false;
     for (;;) {
         if (pos >= size || d[pos] != 0xFF) return D3DXERR_INVALIDDATA;
         while (pos < size && d[pos] == 0xFF) ++pos;
         if (pos >= size) return D3DXERR_INVALIDDATA;
         uint8_t marker = d[pos++];
+        if (marker == 0xD9) break;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        if (marker == 0xD8 || marker == 0xD9) return D3DXERR_INVALIDDATA;
+        if (marker == 0xD8 || marker == 0x00) return D3DXERR_INVALIDDATA;
         if (pos + 2 > size) return D3DXERR_INVALIDDATA;
         size_t length = Be16(d + pos);
         if (length < 2 || pos + length > size) return D3DXERR_INVALIDDATA;
         bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (sof) {
+        if (sof && !scanned) {
             if (length < 8) return D3DXERR_INVALIDDATA;
             h = Be16(d + pos + 3);
             w = Be16(d + pos + 5);
             components = d[pos + 7];
         }
-        pos += length;
-        if (marker == 0xDA) break;
-    }
-    if (!SizeOk(w, h) || (components != 1 && components != 3)) return D3DXERR_INVALIDDATA;
-    // The picture must end: entropy-coded data never holds FF D9 (an FF
-    // there is followed by 00 or a restart marker), so finding it means the
-    // file was not cut short.
-    bool ended = false;
-    for (size_t i = pos; i + 1 < size; ++i)
-        if (d[i] == 0xFF && d[i + 1] == 0xD9) {
-            ended = true;
-            break;
+        if (marker == 0xC4) {
+            // stb_image trusts a Huffman table's code counts; more than 256
+            // codes would write past its tables.
+            size_t q = pos + 2, end = pos + length;
+            while (q < end) {
+                if (end - q < 17) return D3DXERR_INVALIDDATA;
+                size_t codes = 0;
+                for (int i = 1; i <= 16; ++i) codes += d[q + i];
+                if (codes > 256 || end - q - 17 < codes) return D3DXERR_INVALIDDATA;
+                q += 17 + codes;
+            }
         }
-    if (!ended) return D3DXERR_INVALIDDATA;
+        pos += length;
+        if (marker == 0xDA) {
+            if (!SizeOk(w, h) || (components != 1 && components != 3)) return D3DXERR_INVALIDDATA;
+            scanned = true;
+            // Entropy-coded data: an FF in it is followed by 00 (a stuffed
+            // byte) or a restart marker; any other FF starts the next marker.
+            while (pos + 1 < size &&
+                   !(d[pos] == 0xFF && d[pos + 1] != 0x00 && !(d[pos + 1] >= 0xD0 && d[pos + 1] <= 0xD7)))
+                ++pos;
+            // A file cut short never reaches its end-of-image marker.
+            if (pos + 1 >= size) return D3DXERR_INVALIDDATA;
+        }
+    }
+    if (!scanned) return D3DXERR_INVALIDDATA;
     // Even a flat picture costs two bits per 8x8 block; a header claiming
     // far more pixels than the data can code is corrupt.
     if (uint64_t(w) * h > uint64_t(size) * 512 + (uint64_t(1) << 20)) return D3DXERR_INVALIDDATA;

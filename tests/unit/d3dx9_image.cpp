@@ -76,7 +76,7 @@ class D3DXTextureFromFile : public D3DXImageTest, public ::testing::WithParamInt
 std::string Bmp24(const Picture& p) { return imgtest::Bmp24(p); }
 std::string Bmp8(const Picture& p) { return imgtest::BmpPlain(p, 8); }
 std::string Tga32(const Picture& p) { return imgtest::Tga(p, 4, true); }
-std::string Jpg(const Picture& p) { return imgtest::Jpeg(p); }
+std::string Jpg(const Picture&) { return imgtest::JpegFixture("keyed_5x3.jpg"); }
 
 TEST_P(D3DXTextureFromFile, SizesLevelsFormatAndTexels) {
     const TextureCase& c = GetParam();
@@ -170,7 +170,7 @@ TEST_F(D3DXImageTest, FilesThatDoNotLoadHandOutNothing) {
         {"Empty", Write("empty.bmp", ""), D3DXERR_INVALIDDATA},
         {"Truncated", Write("cut.bmp", good.substr(0, good.size() - 5)), D3DXERR_INVALIDDATA},
         {"Corrupt", Write("junk.tga", std::string(200, '\x7f')), D3DXERR_INVALIDDATA},
-        {"TruncatedJpeg", Write("cut.jpg", imgtest::Jpeg(Keyed()).substr(0, 100)), D3DXERR_INVALIDDATA},
+        {"TruncatedJpeg", Write("cut.jpg", imgtest::JpegFixture("keyed_5x3.jpg").substr(0, 100)), D3DXERR_INVALIDDATA},
     };
     for (const Case& c : cases) {
         IDirect3DTexture9* tex = reinterpret_cast<IDirect3DTexture9*>(this);
@@ -241,7 +241,7 @@ TEST_F(D3DXImageTest, ImageInfoDescribesTheFile) {
         D3DFORMAT format;
     } cases[] = {{Write("a.bmp", imgtest::Bmp24(Keyed())), D3DXIFF_BMP, D3DFMT_R8G8B8},
                  {Write("a.tga", imgtest::Tga(Keyed(), 4, false)), D3DXIFF_TGA, D3DFMT_A8R8G8B8},
-                 {Write("a.jpg", imgtest::Jpeg(Keyed())), D3DXIFF_JPG, D3DFMT_X8R8G8B8}};
+                 {Write("a.jpg", imgtest::JpegFixture("keyed_5x3.jpg")), D3DXIFF_JPG, D3DFMT_X8R8G8B8}};
     for (const auto& c : cases) {
         D3DXIMAGE_INFO info;
         ASSERT_EQ(D3DXGetImageInfoFromFileA(c.file.c_str(), &info), D3D_OK) << c.file;

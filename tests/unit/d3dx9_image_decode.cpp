@@ -43,7 +43,7 @@ TEST_P(ImageFiles, DecodesEveryTexelInPlace) {
     const FileCase& c = GetParam();
     // Odd width: BMP rows are padded to four bytes.
     Picture p = c.keepsAlpha ? Translucent(5, 3) : imgtest::Pattern(5, 3);
-    if (c.lossy) p = Picture{16, 8, std::vector<uint32_t>(128, 0xFF3366CC)};
+    if (c.lossy) p = Picture{16, 8, std::vector<uint32_t>(128, 0xFF3366CC)};  // solid_16x8.jpg
     std::string bytes = c.write(p);
     Image img;
     d3dximage::Info info;
@@ -98,14 +98,25 @@ INSTANTIATE_TEST_SUITE_P(
                  D3DFMT_A8R8G8B8, false, true},
         FileCase{"Tga24Rle", [](const Picture& p) { return imgtest::Tga(p, 3, true); }, D3DXIFF_TGA, D3DFMT_R8G8B8,
                  false, false},
-        FileCase{"Jpeg", [](const Picture& p) { return imgtest::Jpeg(p); }, D3DXIFF_JPG, D3DFMT_X8R8G8B8, true,
-                 false}),
+        FileCase{"Jpeg", [](const Picture&) { return imgtest::JpegFixture("solid_16x8.jpg"); }, D3DXIFF_JPG,
+                 D3DFMT_X8R8G8B8, true, false}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST(ImageDecode, CorruptHeadersAndHugeClaimsFail) {
     std::string bmp = imgtest::Bmp24(imgtest::Pattern(4, 4));
     std::string tga = imgtest::Tga(imgtest::Pattern(4, 4), 3, false);
-    std::string jpg = imgtest::Jpeg(Picture{16, 16, std::vector<uint32_t>(256, 0xFF808080)});
+    std::string jpg = imgtest::JpegFixture("grey_16x16.jpg");
+    ASSERT_FALSE(jpg.empty());
+    // A Huffman table of 300 codes with all 300 values present.
+    size_t dht = jpg.find("\xff\xc4");
+    size_t dhtLength = (uint8_t(jpg[dht + 2]) << 8) | uint8_t(jpg[dht + 3]);
+    std::string bigTable = [] {
+        std::string table = std::string(1, '\0') + std::string(16, '\0') + std::string(300, '\x01');
+        table[15] = char(45);
+        table[16] = char(255);
+        size_t len = table.size() + 2;
+        return std::string("\xff\xc4") + char(len >> 8) + char(len & 0xff) + table;
+    }();
     auto patch32 = [](std::string s, size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xff);
         return s;
@@ -136,6 +147,9 @@ TEST(ImageDecode, CorruptHeadersAndHugeClaimsFail) {
         // Within the size limits, but far more texels than its few bytes can code.
         {"JpegAreaBeyondData", patch(patch(patch(patch(jpg, jpg.find("\xff\xc0") + 5, 0x1f), jpg.find("\xff\xc0") + 6, 0x40),
                                            jpg.find("\xff\xc0") + 7, 0x1f), jpg.find("\xff\xc0") + 8, 0x40)},
+        // In place of the first table, and again after the scan data.
+        {"JpegHuffmanTableTooBig", jpg.substr(0, dht) + bigTable + jpg.substr(dht + 2 + dhtLength)},
+        {"JpegHuffmanTableAfterTheScan", jpg.substr(0, jpg.size() - 2) + bigTable + "\xff\xd9"},
         {"JpegNoEnd", jpg.substr(0, jpg.size() - 2) + "xx"},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,12 +57,20 @@ inline std::string Tga(const Picture& p, int comp, bool rle) {
     stbi_write_tga_with_rle = 1;
     return s;
 }
+#ifdef TREADMOOR_FIXTURES
+// The JPEGs come from tests/fixtures/image (see the README there).
+inline std::string JpegFixture(const std::string& name) {
+    std::ifstream f(std::string(TREADMOOR_FIXTURES) + "/image/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+#else
 inline std::string Jpeg(const Picture& p, int quality = 95) {
     std::string s;
     auto px = Rgba(p, 3);
     stbi_write_jpg_to_func(Collect, &s, p.width, p.height, 3, px.data(), quality);
     return s;
 }
+#endif
 
 inline void Put16(std::string& s, uint32_t v) {
     s += char(v & 0xff);
