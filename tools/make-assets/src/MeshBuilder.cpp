@@ -61,8 +61,10 @@ uint32_t MeshBuilder::AddVertex(const Vec3& p, const Vec3& n, Vec2 t) {
 void MeshBuilder::AddOriented(uint32_t a, uint32_t b, uint32_t c, const Vec3& facing,
                               uint32_t material) {
   const Vec3& pa = vertices_[a].position;
-  Vec3 n = Cross(vertices_[b].position - pa, vertices_[c].position - pa);
-  if (Length(n) < 1e-9f) return;  // degenerate: nothing to draw
+  Vec3 e1 = vertices_[b].position - pa, e2 = vertices_[c].position - pa;
+  Vec3 n = Cross(e1, e2);
+  // Degenerate (also once written with six decimals): nothing to draw.
+  if (Length(n) <= 1e-5f * (Dot(e1, e1) + Dot(e2, e2)) || Length(n) < 1e-9f) return;
   if (Dot(n, facing) < 0) std::swap(b, c);
   triangles_.push_back({a, b, c, material});
 }
@@ -235,6 +237,8 @@ void MeshBuilder::Sphere(const Vec3& centre, float radius, int slices, int stack
                          uint32_t material, bool dome) {
   float lastPolar = dome ? kPi * 0.5f : kPi;
   auto dir = [&](float polar, float azimuth) {
+    if (polar <= 0) return Vec3{0, 1, 0};           // the poles exactly, so that the
+    if (polar >= kPi * 0.999f) return Vec3{0, -1, 0};  // triangles there close up
     return Vec3{std::sin(polar) * std::cos(azimuth), std::cos(polar),
                 std::sin(polar) * std::sin(azimuth)};
   };
