@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -196,6 +197,8 @@ struct MeshCase {
   const char* file;
   bool seenFromInside;
 };
+
+void PrintTo(const MeshCase& c, std::ostream* os) { *os << c.file; }
 
 class EveryMesh : public ::testing::TestWithParam<MeshCase> {};
 

@@ -3,7 +3,10 @@
 // rather than flat, and plain light room where the game writes its text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,8 @@ struct SizeCase {
   int width, height;
   bool texture;  // loaded as a texture at its default size: power-of-two sides
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.file; }
 
 class PictureSize : public ::testing::TestWithParam<SizeCase> {};
 

@@ -1,12 +1,14 @@
 // The sounds read back: plain PCM WAV and MPEG-1 layer III files, audible,
 // starting and ending cleanly, and the engine loops repeating without a click.
 #include <gtest/gtest.h>
+#include <lame/lame.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,8 @@ struct SoundCase {
   double minSeconds, maxSeconds;
   bool loops;  // opened with FSOUND_LOOP_NORMAL
 };
+
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.file; }
 
 class WavSound : public ::testing::TestWithParam<SoundCase> {};
 
@@ -146,5 +150,35 @@ TEST(AssetSounds, Mp3FilesAreWholeFramesOfMpeg1LayerThree) {
     double seconds = static_cast<double>(frames) * 1152 / 44100;
     EXPECT_GE(seconds, c.minSeconds);
     EXPECT_LE(seconds, c.maxSeconds);
+  }
+}
+
+TEST(AssetSounds, Mp3FilesDecodeToAudibleSound) {
+  for (const char* file : {"Sounds/rocket_launcher.mp3", "sounds/prepare.mp3"}) {
+    SCOPED_TRACE(file);
+    std::vector<uint8_t> b = Read(file);
+    hip_t decoder = hip_decode_init();
+    ASSERT_NE(decoder, nullptr);
+    std::vector<short> left(1152 * 4), right(1152 * 4);
+    mp3data_struct info{};
+    size_t decoded = 0;
+    double squares = 0;
+    bool failed = false;
+    for (size_t at = 0; at < b.size() && !failed; at += 512) {
+      size_t chunk = std::min<size_t>(512, b.size() - at);
+      int n = hip_decode1_headers(decoder, b.data() + at, chunk, left.data(), right.data(), &info);
+      while (n > 0) {
+        for (int i = 0; i < n; ++i) squares += static_cast<double>(left[i]) * left[i];
+        decoded += static_cast<size_t>(n);
+        n = hip_decode1_headers(decoder, b.data(), 0, left.data(), right.data(), &info);
+      }
+      failed = n < 0;
+    }
+    hip_decode_exit(decoder);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.stereo, 1);
+    EXPECT_GT(decoded, 44100u);
+    EXPECT_GT(std::sqrt(squares / static_cast<double>(decoded)) / 32768.0, 0.05);
   }
 }
