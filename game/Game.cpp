@@ -1,6 +1,8 @@
 #include "game/Game.h"
 
+#include "game/Controls.h"
 #include "game/GameState.h"
+#include "game/HighScores.h"
 #include "overlays/HudText.h"
 #include "shell/Colours.h"
 #include "shell/Keyboard.h"
@@ -99,6 +101,8 @@ bool CGame::Load(HWND) {
     InitialiseSound();
 
     SetGameState(STATE_MENU);
+    SetInputMode(INPUT_MODE_MENU);
+    InitialiseScoreTable();
 
     InitialiseFog();
 
@@ -160,5 +164,6 @@ void CGame::Shutdown() {
     }
     ClearEffects();
     ReleaseFonts();
+    ReleaseScoreFont();
     g_pDirectXManager->Release();
 }

@@ -12,6 +12,11 @@ const int STATE_HIGH_SCORE_CHECK = 7;
 const int STATE_ENTER_NAME = 8;
 
 extern int g_nGameState;
+extern int g_nPauseState;
 
 int GetGameState();
+// Also reads "score.txt" into the score table again and clears the typed
+// name, on every call.
 void SetGameState(int nState);
+int GetPauseState();
+void SetPauseState(int nState);

@@ -6,6 +6,7 @@
 #include "game/Game.h"
 #include "game/GameState.h"
 #include "platform/testing.h"
+#include "scratch_folder.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 class GameTest : public ::testing::Test {
 protected:
+    ScratchFolder folder;  // the game reads "score.txt" from its working folder
+
     void SetUp() override {
         pt::ResetWin32();
         pt::ResetD3D9();

@@ -8,6 +8,7 @@
 #include "game/Game.h"
 #include "game/GameState.h"
 #include "platform/testing.h"
+#include "scratch_folder.h"
 #include "shell/WinMain.h"
 
 namespace pt = platform::testing;
@@ -16,6 +17,8 @@ namespace {
 
 class ShellTest : public ::testing::Test {
 protected:
+    ScratchFolder folder;  // the game reads "score.txt" from its working folder
+
     void SetUp() override {
         pt::ResetWin32();
         pt::ResetD3D9();
