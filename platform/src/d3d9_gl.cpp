@@ -321,7 +321,8 @@ protected:
     void TransformChanged(D3DTRANSFORMSTATETYPE t) override {
         dirty_ |= kTransforms;
         if (t == D3DTS_VIEW) dirty_ |= kLights;
-        if (t == D3DTS_PROJECTION) dirty_ |= kViewport;  // also sent for viewport changes
+        // Also sent for viewport changes, which scale the points too.
+        if (t == D3DTS_PROJECTION) dirty_ |= kViewport | kPoints;
     }
     void LightingChanged() override { dirty_ |= kLighting | kLights; }
     void StageChanged(DWORD) override { dirty_ |= kStages; }
@@ -354,7 +355,7 @@ private:
     void ApplyLights();
     void ApplyStencil();
     void ApplyPoints();
-    void ApplyStages(const DrawCall& c);
+    void ApplyStages();
     void ApplyTransforms(bool rhw);
     void ApplyViewport();
     void BindTexture(DWORD stage, Texture* pTexture);
@@ -1121,7 +1122,7 @@ void CombineOp(bool alpha, DWORD op, DWORD arg1, DWORD arg2, DWORD stage) {
 
 }  // namespace
 
-void GlDevice::ApplyStages(const DrawCall& c) {
+void GlDevice::ApplyStages() {
     GLfloat factor[4];
     ColourToFloats(state_.renderStates[D3DRS_TEXTUREFACTOR], factor);
     const bool sprites = state_.renderStates[D3DRS_POINTSPRITEENABLE] != 0;
@@ -1145,7 +1146,6 @@ void GlDevice::ApplyStages(const DrawCall& c) {
         glDisable(GL_TEXTURE_2D);
     }
     enabledUnits_ = units;
-    (void)c;
 }
 
 void GlDevice::SetClientState(GLenum array, bool on, bool* pCurrent) {
@@ -1236,7 +1236,7 @@ void GlDevice::ApplyState(const DrawCall& c) {
             if (t && (t->dirtyLevels || !t->backendName)) dirty_ |= kStages;
         }
     }
-    if (dirty_ & kStages) ApplyStages(c);
+    if (dirty_ & kStages) ApplyStages();
     dirty_ &= kLights;  // everything else is now up to date
 }
 
