@@ -136,6 +136,21 @@ TEST_F(NullDeviceTest, Direct3DCreate9FailsWhenToldOrGivenAnotherVersion) {
     p->Release();
 }
 
+TEST_F(NullDeviceTest, WithoutTheTestDoorDirect3DIsTheOpenGLBackend) {
+    // The OpenGL backend needs a real window, so a headless one gets no device.
+    UseNullDevice(false);
+    IDirect3D9* pGl = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(pGl, nullptr);
+    D3DPRESENT_PARAMETERS pp = GameParameters(hWnd);
+    IDirect3DDevice9* p = nullptr;
+    EXPECT_EQ(pGl->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd,
+                                D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &p),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(NullDeviceRecord().devicesCreated, 1u);  // only the fixture's
+    pGl->Release();
+}
+
 TEST_F(NullDeviceTest, CreateDeviceFailuresFollowTheVertexProcessingAsked) {
     struct Case {
         CreateDeviceFailure mode;
