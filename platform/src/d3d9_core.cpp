@@ -1088,10 +1088,8 @@ void IndexRange(const void* indices, bool index32, UINT count, UINT* pMin, UINT*
     *pMax = hi;
 }
 
-// Whether vertices first..last (inclusive) of a stream lie inside its buffer.
-bool VerticesInside(uint64_t offset, uint64_t first, uint64_t last, UINT stride, UINT size,
-                    UINT length) {
-    (void)first;
+// Whether vertices up to `last` of a stream lie inside its buffer.
+bool VerticesInside(uint64_t offset, uint64_t last, UINT stride, UINT size, UINT length) {
     return offset + last * stride + size <= length;
 }
 
@@ -1110,9 +1108,8 @@ HRESULT DeviceBase::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
     const FvfLayout layout = ParseFvf(state_.fvf);
     if (!inScene_ || primitiveCount == 0 || primitiveCount > 0xFFFFF || n == 0 || !vb ||
         !layout.valid || state_.streamStride < layout.size ||
-        !VerticesInside(state_.streamOffset, startVertex,
-                        static_cast<uint64_t>(startVertex) + n - 1, state_.streamStride,
-                        layout.size, vb->Length())) {
+        !VerticesInside(state_.streamOffset, static_cast<uint64_t>(startVertex) + n - 1,
+                        state_.streamStride, layout.size, vb->Length())) {
         return D3DERR_INVALIDCALL;
     }
     DrawCall c{};
@@ -1150,9 +1147,8 @@ HRESULT DeviceBase::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIn
     // Every vertex an index reaches must lie inside the stream.
     const int64_t first = static_cast<int64_t>(baseVertexIndex) + lo;
     const int64_t last = static_cast<int64_t>(baseVertexIndex) + hi;
-    if (first < 0 || !VerticesInside(state_.streamOffset, static_cast<uint64_t>(first),
-                                     static_cast<uint64_t>(last), state_.streamStride,
-                                     layout.size, vb->Length())) {
+    if (first < 0 || !VerticesInside(state_.streamOffset, static_cast<uint64_t>(last),
+                                     state_.streamStride, layout.size, vb->Length())) {
         return D3DERR_INVALIDCALL;
     }
     DrawCall c{};

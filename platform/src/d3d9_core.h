@@ -355,7 +355,6 @@ public:
     void Track(Tracked* r) { resources_.insert(r); }
     void Untrack(Tracked* r) { resources_.erase(r); }
     virtual void TextureFreed(Texture*) {}
-    virtual void ResourceCreated(D3DRESOURCETYPE, bool /*created*/) {}
 
     const D3DPRESENT_PARAMETERS& PresentParameters() const { return pp_; }
     Surface* BackBufferSurface() const { return backBuffer_; }

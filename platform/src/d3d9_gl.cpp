@@ -321,7 +321,8 @@ protected:
     void TransformChanged(D3DTRANSFORMSTATETYPE t) override {
         dirty_ |= kTransforms;
         if (t == D3DTS_VIEW) dirty_ |= kLights;
-        if (t == D3DTS_PROJECTION) dirty_ |= kViewport;  // also sent for viewport changes
+        // Also sent for viewport changes, which scale the points too.
+        if (t == D3DTS_PROJECTION) dirty_ |= kViewport | kPoints;
     }
     void LightingChanged() override { dirty_ |= kLighting | kLights; }
     void StageChanged(DWORD) override { dirty_ |= kStages; }
@@ -339,9 +340,11 @@ private:
         return context_ && platform::detail::SdlWindowOf(window_) == sdl_ && sdl_;
     }
     bool MakeCurrent();
+    void TakeDesktop();
     bool CreateBackBuffer(BackBuffer* pBuffer);
     void BindBackBuffer();
     UINT Width() const { return pp_.BackBufferWidth; }
+    bool BackBufferHasAlpha() const { return pp_.BackBufferFormat == D3DFMT_A8R8G8B8; }
     UINT Height() const { return pp_.BackBufferHeight; }
 
     void ApplyState(const DrawCall& c);
@@ -352,7 +355,7 @@ private:
     void ApplyLights();
     void ApplyStencil();
     void ApplyPoints();
-    void ApplyStages(const DrawCall& c);
+    void ApplyStages();
     void ApplyTransforms(bool rhw);
     void ApplyViewport();
     void BindTexture(DWORD stage, Texture* pTexture);
@@ -385,8 +388,29 @@ private:
     int enabledUnits_ = 0;
     GLuint boundTexture_[D3D_MAX_TEXTURE_STAGES] = {};
     int lightsOn_ = 0;
+    int lastColours_ = -1;
+    bool tookDesktop_ = false;
+    SDL_Rect windowed_{};  // where the window was before it took the desktop
     std::vector<uint8_t> colourScratch_;
 };
+
+// A full-screen device takes the desktop as it is, never switching the
+// display's mode. The window first covers the desktop by itself, borderless,
+// so that it fills the screen also where no window manager honours the
+// full-screen request (a bare X server, as under Xvfb).
+void GlDevice::TakeDesktop() {
+    SDL_ShowWindow(sdl_);
+    const int display = std::max(SDL_GetWindowDisplayIndex(sdl_), 0);
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) != 0) return;
+    SDL_GetWindowPosition(sdl_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(sdl_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowBordered(sdl_, SDL_FALSE);
+    SDL_SetWindowPosition(sdl_, bounds.x, bounds.y);
+    SDL_SetWindowSize(sdl_, bounds.w, bounds.h);
+    SDL_SetWindowFullscreen(sdl_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    tookDesktop_ = true;
+}
 
 bool GlDevice::MakeCurrent() {
     if (!Alive()) return false;
@@ -398,9 +422,9 @@ bool GlDevice::CreateBackBuffer(BackBuffer* b) {
     gl_.GenFramebuffers(1, &b->fbo);
     glGenTextures(1, &b->colour);
     glBindTexture(GL_TEXTURE_2D, b->colour);
-    // An X8R8G8B8 back buffer has no alpha: blending reads its alpha as 1.
-    const GLint internal = pp_.BackBufferFormat == D3DFMT_A8R8G8B8 ? GL_RGBA8 : GL_RGB8;
-    glTexImage2D(GL_TEXTURE_2D, 0, internal, static_cast<GLsizei>(Width()),
+    // Four bytes a pixel draw fastest; an X8R8G8B8 back buffer keeps its
+    // alpha at 1 instead (cleared to 1, never written), as blending expects.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(Width()),
                  static_cast<GLsizei>(Height()), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -429,11 +453,7 @@ HRESULT GlDevice::Init() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    // A full-screen device takes the desktop as it is: no mode switch.
-    if (!pp_.Windowed) {
-        SDL_ShowWindow(sdl_);
-        SDL_SetWindowFullscreen(sdl_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    }
+    if (!pp_.Windowed) TakeDesktop();
     context_ = SDL_GL_CreateContext(sdl_);
     if (!context_) {
         SDL_Log("OpenGL context: %s", SDL_GetError());
@@ -483,13 +503,11 @@ HRESULT GlDevice::Init() {
 
     BindBackBuffer();
     // Fixed settings: Direct3D's clockwise front faces, its first-vertex flat
-    // shading, rows of any length, specular added after texturing.
+    // shading, rows of any length.
     glFrontFace(GL_CW);
     if (gl_.ProvokingVertex) gl_.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
-    glHint(GL_FOG_HINT, GL_NICEST);
     glEnableClientState(GL_VERTEX_ARRAY);
     gl_.PointParameterf(GL_POINT_SPRITE_COORD_ORIGIN, GL_UPPER_LEFT);
     // The back buffer starts black, as a new device's would.
@@ -525,8 +543,11 @@ void GlDevice::Shutdown() {
         SDL_GL_DeleteContext(context_);
         context_ = nullptr;
     }
-    if (!pp_.Windowed && platform::detail::SdlWindowOf(window_) == sdl_ && sdl_) {
+    if (tookDesktop_ && platform::detail::SdlWindowOf(window_) == sdl_ && sdl_) {
         SDL_SetWindowFullscreen(sdl_, 0);
+        SDL_SetWindowBordered(sdl_, SDL_TRUE);
+        SDL_SetWindowSize(sdl_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(sdl_, windowed_.x, windowed_.y);
     }
     if (g_pLatestDevice == this) g_pLatestDevice = nullptr;
 }
@@ -558,7 +579,7 @@ HRESULT GlDevice::DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCO
     if (flags & D3DCLEAR_TARGET) {
         GLfloat c[4];
         ColourToFloats(color, c);
-        glClearColor(c[0], c[1], c[2], c[3]);
+        glClearColor(c[0], c[1], c[2], BackBufferHasAlpha() ? c[3] : 1.0f);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
@@ -654,8 +675,11 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
     for (LONG y = 0; y < h; y++) {
         const uint8_t* row =
             src->Bits() + static_cast<size_t>(sr.top + y) * src->Pitch() + sr.left * bpp;
-        RowToBgra8(src->Desc().Format, row, scratch_.data() + static_cast<size_t>(h - 1 - y) * w * 4,
-                   static_cast<UINT>(w));
+        uint8_t* out = scratch_.data() + static_cast<size_t>(h - 1 - y) * w * 4;
+        RowToBgra8(src->Desc().Format, row, out, static_cast<UINT>(w));
+        if (!BackBufferHasAlpha()) {
+            for (LONG x = 0; x < w; x++) out[4 * x + 3] = 255;
+        }
     }
     gl_.ActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, copyTexture_);
@@ -705,7 +729,8 @@ void GlDevice::ApplyRaster() {
     glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
     const DWORD cw = rs[D3DRS_COLORWRITEENABLE];
     glColorMask((cw & D3DCOLORWRITEENABLE_RED) != 0, (cw & D3DCOLORWRITEENABLE_GREEN) != 0,
-                (cw & D3DCOLORWRITEENABLE_BLUE) != 0, (cw & D3DCOLORWRITEENABLE_ALPHA) != 0);
+                (cw & D3DCOLORWRITEENABLE_BLUE) != 0,
+                (cw & D3DCOLORWRITEENABLE_ALPHA) != 0 && BackBufferHasAlpha());
 }
 
 void GlDevice::ApplyBlend() {
@@ -743,6 +768,8 @@ void GlDevice::ApplyFog(bool rhw) {
     ColourToFloats(rs[D3DRS_FOGCOLOR], c);
     glFogfv(GL_FOG_COLOR, c);
     glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+    // Vertex fog is worked out at the vertices, pixel (table) fog per pixel.
+    glHint(GL_FOG_HINT, rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? GL_NICEST : GL_FASTEST);
 }
 
 void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
@@ -762,6 +789,10 @@ void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
     ColourToFloats(rs[D3DRS_AMBIENT], ambient);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs[D3DRS_LOCALVIEWER] ? GL_TRUE : GL_FALSE);
+    // Specular light is added after texturing, as Direct3D adds it, and only
+    // when it is asked for.
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL,
+                  rs[D3DRS_SPECULARENABLE] ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
 
     const D3DMATERIAL9& m = state_.material;
     GLfloat v[4];
@@ -1091,7 +1122,7 @@ void CombineOp(bool alpha, DWORD op, DWORD arg1, DWORD arg2, DWORD stage) {
 
 }  // namespace
 
-void GlDevice::ApplyStages(const DrawCall& c) {
+void GlDevice::ApplyStages() {
     GLfloat factor[4];
     ColourToFloats(state_.renderStates[D3DRS_TEXTUREFACTOR], factor);
     const bool sprites = state_.renderStates[D3DRS_POINTSPRITEENABLE] != 0;
@@ -1102,7 +1133,7 @@ void GlDevice::ApplyStages(const DrawCall& c) {
         if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
         gl_.ActiveTexture(GL_TEXTURE0 + stage);
         glEnable(GL_TEXTURE_2D);
-        BindTexture(stage, dynamic_cast<Texture*>(state_.textures[stage]));
+        BindTexture(stage, static_cast<Texture*>(state_.textures[stage]));
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
         CombineOp(false, ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], stage);
@@ -1115,7 +1146,6 @@ void GlDevice::ApplyStages(const DrawCall& c) {
         glDisable(GL_TEXTURE_2D);
     }
     enabledUnits_ = units;
-    (void)c;
 }
 
 void GlDevice::SetClientState(GLenum array, bool on, bool* pCurrent) {
@@ -1187,17 +1217,26 @@ void GlDevice::ApplyState(const DrawCall& c) {
     if (dirty_ & kStencil) ApplyStencil();
     if (dirty_ & kPoints) ApplyPoints();
     if (dirty_ & kFog) ApplyFog(rhw);
-    // Colour material depends on the vertices' colours, so lighting is
-    // looked at on every draw that lights.
-    ApplyLighting(c, rhw);
+    // Colour material depends on whether the vertices carry colours.
+    const int colours = c.layout.diffuse >= 0;
+    if ((dirty_ & kLighting) || colours != lastColours_) {
+        ApplyLighting(c, rhw);
+        lastColours_ = colours;
+    }
     if (!rhw && state_.renderStates[D3DRS_LIGHTING] && (dirty_ & kLights)) {
         ApplyLights();
         dirty_ &= ~kLights;
     }
     if (dirty_ & kTransforms) ApplyTransforms(rhw);
-    // Stages: the texture contents and the sampler states may have changed
-    // under the same pointers, so they are gone through on each draw.
-    ApplyStages(c);
+    // A texture locked and changed since it was last drawn needs the stages
+    // gone through again, to upload it.
+    if (!(dirty_ & kStages)) {
+        for (int i = 0; i < enabledUnits_; i++) {
+            auto* t = static_cast<Texture*>(state_.textures[i]);
+            if (t && (t->dirtyLevels || !t->backendName)) dirty_ |= kStages;
+        }
+    }
+    if (dirty_ & kStages) ApplyStages();
     dirty_ &= kLights;  // everything else is now up to date
 }
 

@@ -209,6 +209,54 @@ TEST_F(GlDeviceTest, TheGameClearShowsGreyEverywhere) {
     EXPECT_TRUE(Near(Pixel(512, 384), {0, 0, 255}, 0));
 }
 
+TEST_F(GlDeviceTest, ClearKeepsToItsRectanglesAndTheViewport) {
+    Begin(0xff000000);
+    const D3DRECT rect{10, 20, 30, 40};
+    ASSERT_EQ(pDevice->Clear(1, &rect, D3DCLEAR_TARGET, 0xffff0000, 1.0f, 0), D3D_OK);
+    const D3DVIEWPORT9 viewport{500, 300, 100, 50, 0.0f, 1.0f};
+    ASSERT_EQ(pDevice->SetViewport(&viewport), D3D_OK);
+    ASSERT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0), D3D_OK);
+    Show();
+    EXPECT_TRUE(Near(Pixel(10, 20), {255, 0, 0}, 0));
+    EXPECT_TRUE(Near(Pixel(29, 39), {255, 0, 0}, 0));
+    EXPECT_TRUE(Near(Pixel(30, 39), {0, 0, 0}, 0));
+    EXPECT_TRUE(Near(Pixel(29, 40), {0, 0, 0}, 0));
+    EXPECT_TRUE(Near(Pixel(500, 300), {0, 255, 0}, 0));
+    EXPECT_TRUE(Near(Pixel(599, 349), {0, 255, 0}, 0));
+    EXPECT_TRUE(Near(Pixel(600, 349), {0, 0, 0}, 0));
+    EXPECT_TRUE(Near(Pixel(599, 350), {0, 0, 0}, 0));
+}
+
+TEST_F(GlDeviceTest, FillAndShadeModes) {
+    pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    struct Case {
+        DWORD fill, shade;
+        Rgb inside;  // well inside the triangle
+    };
+    const Case cases[] = {
+        {D3DFILL_SOLID, D3DSHADE_FLAT, {255, 0, 0}},  // the first vertex's colour
+        {D3DFILL_WIREFRAME, D3DSHADE_FLAT, {0, 0, 0}},
+        {D3DFILL_SOLID, D3DSHADE_GOURAUD, {85, 85, 85}},  // a third of each, roughly
+    };
+    for (const Case& c : cases) {
+        pDevice->SetRenderState(D3DRS_FILLMODE, c.fill);
+        pDevice->SetRenderState(D3DRS_SHADEMODE, c.shade);
+        Begin();
+        const ScreenVertex tri[3] = {{100, 400, 0.5f, 1, 0xffff0000, 0, 0},
+                                     {100, 100, 0.5f, 1, 0xff00ff00, 0, 0},
+                                     {400, 400, 0.5f, 1, 0xff0000ff, 0, 0}};
+        pDevice->SetFVF(kScreenFvf);
+        ASSERT_EQ(pDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(ScreenVertex)),
+                  D3D_OK);
+        Show();
+        EXPECT_TRUE(Near(Pixel(200, 300), c.inside, 3)) << c.fill << " " << c.shade;
+        if (c.fill == D3DFILL_WIREFRAME) {
+            EXPECT_GT(Pixel(100, 250).r + Pixel(100, 250).g + Pixel(100, 250).b, 0);  // the edge
+        }
+    }
+}
+
 TEST_F(GlDeviceTest, ScreenVerticesCoverWholePixelsFromTheirTopLeft) {
     pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
     pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
@@ -553,9 +601,10 @@ TEST_F(GlDeviceTest, PointSpritesTakeTheirSizeFromThePointScale) {
     pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
     // The particle system's dynamic buffer, written as it writes it.
     IDirect3DVertexBuffer9* vb = nullptr;
-    ASSERT_EQ(pDevice->CreateVertexBuffer(
-                  64 * sizeof(ColourVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY | D3DUSAGE_POINTS,
-                  D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &vb, nullptr),
+    const DWORD usage = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY | D3DUSAGE_POINTS;
+    ASSERT_EQ(pDevice->CreateVertexBuffer(64 * sizeof(ColourVertex), usage,
+                                          D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &vb,
+                                          nullptr),
               D3D_OK);
     struct Case {
         BOOL scale;
@@ -614,52 +663,68 @@ TEST_F(GlDeviceTest, PointSpritesSpanTheirTextureTopDown) {
     pTexture->Release();
 }
 
-TEST_F(GlDeviceTest, TwoSidedStencilCountsEachWindingItsOwnWay) {
+TEST_F(GlDeviceTest, StencilCountsFrontAndBackFacesInOneOrTwoPasses) {
     pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
     pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
     D3DCAPS9 caps;
     ASSERT_EQ(pDevice->GetDeviceCaps(&caps), D3D_OK);
     ASSERT_TRUE(caps.StencilCaps & D3DSTENCILCAPS_TWOSIDED);
-    ASSERT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
-                             0xff000000, 1.0f, 1),
-              D3D_OK);
-    ASSERT_EQ(pDevice->BeginScene(), D3D_OK);
-    // Mark: clockwise faces add one, counter-clockwise ones take one away,
-    // nothing reaches the colour buffer.
-    pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    pDevice->SetRenderState(D3DRS_STENCILENABLE, TRUE);
-    pDevice->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, TRUE);
-    pDevice->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    pDevice->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
-    pDevice->SetRenderState(D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS);
-    pDevice->SetRenderState(D3DRS_CCW_STENCILPASS, D3DSTENCILOP_DECR);
-    pDevice->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
-    pDevice->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     const ScreenVertex clockwise[3] = {{100, 300, 0.5f, 1, 0xffffffff, 0, 0},
                                        {100, 100, 0.5f, 1, 0xffffffff, 0, 0},
                                        {300, 300, 0.5f, 1, 0xffffffff, 0, 0}};
     const ScreenVertex counter[3] = {{500, 300, 0.5f, 1, 0xffffffff, 0, 0},
                                      {700, 300, 0.5f, 1, 0xffffffff, 0, 0},
                                      {500, 100, 0.5f, 1, 0xffffffff, 0, 0}};
-    pDevice->SetFVF(kScreenFvf);
-    ASSERT_EQ(pDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(ScreenVertex)),
-              D3D_OK);
-    ASSERT_EQ(pDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counter, sizeof(ScreenVertex)),
-              D3D_OK);
-    // Show: green where the count is 2, red where it is 0.
-    pDevice->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, FALSE);
-    pDevice->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-    pDevice->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    pDevice->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
-    pDevice->SetRenderState(D3DRS_STENCILREF, 2);
-    ScreenQuad(0, 0, 1024, 768, 0xff00ff00);
-    pDevice->SetRenderState(D3DRS_STENCILREF, 0);
-    ScreenQuad(0, 0, 1024, 768, 0xffff0000);
-    pDevice->SetRenderState(D3DRS_STENCILENABLE, FALSE);
-    Show();
-    EXPECT_TRUE(Near(Pixel(150, 250), {0, 255, 0}, 0));
-    EXPECT_TRUE(Near(Pixel(550, 250), {255, 0, 0}, 0));
-    EXPECT_TRUE(Near(Pixel(900, 600), {0, 0, 0}, 0));  // count 1 untouched
+    auto drawBoth = [&] {
+        pDevice->SetFVF(kScreenFvf);
+        ASSERT_EQ(pDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(ScreenVertex)),
+                  D3D_OK);
+        ASSERT_EQ(pDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counter, sizeof(ScreenVertex)),
+                  D3D_OK);
+    };
+    // The two ways the shadow volume marks the stencil buffer.
+    for (const bool twoSided : {true, false}) {
+        ASSERT_EQ(pDevice->Clear(0, nullptr,
+                                 D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
+                                 0xff000000, 1.0f, 1),
+                  D3D_OK);
+        ASSERT_EQ(pDevice->BeginScene(), D3D_OK);
+        // Clockwise faces add one, counter-clockwise ones take one away, and
+        // nothing reaches the colour buffer.
+        pDevice->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+        pDevice->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+        pDevice->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+        pDevice->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+        pDevice->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        if (twoSided) {
+            pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+            pDevice->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, TRUE);
+            pDevice->SetRenderState(D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS);
+            pDevice->SetRenderState(D3DRS_CCW_STENCILPASS, D3DSTENCILOP_DECR);
+            drawBoth();
+            pDevice->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, FALSE);
+        } else {
+            pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+            drawBoth();
+            pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+            pDevice->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
+            drawBoth();
+        }
+        // Show: green where the count is 2, red where it is 0.
+        pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        pDevice->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+        pDevice->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+        pDevice->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+        pDevice->SetRenderState(D3DRS_STENCILREF, 2);
+        ScreenQuad(0, 0, 1024, 768, 0xff00ff00);
+        pDevice->SetRenderState(D3DRS_STENCILREF, 0);
+        ScreenQuad(0, 0, 1024, 768, 0xffff0000);
+        pDevice->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+        Show();
+        EXPECT_TRUE(Near(Pixel(150, 250), {0, 255, 0}, 0)) << (twoSided ? "one pass" : "two");
+        EXPECT_TRUE(Near(Pixel(550, 250), {255, 0, 0}, 0)) << (twoSided ? "one pass" : "two");
+        EXPECT_TRUE(Near(Pixel(900, 600), {0, 0, 0}, 0)) << (twoSided ? "one pass" : "two");
+    }
 }
 
 TEST_F(GlDeviceTest, StretchRectScalesASurfaceOverTheBackBuffer) {
@@ -771,6 +836,19 @@ TEST_F(GlDeviceTest, IndexedDrawsFromBuffersAndTheWholeWindowFillsTheDesktop) {
     pDevice->SetIndices(nullptr);
     ib->Release();
     vb->Release();
+}
+
+TEST_F(GlDeviceTest, ADeviceOutlivingItsWindowFailsSafely) {
+    // The game's order at exit: the window goes, then the device is released.
+    IDirect3DTexture9* pTexture = MakeTexture(1, 1, {0xffffffff});
+    pDevice->SetTexture(0, pTexture);
+    ASSERT_TRUE(DestroyWindow(hWnd));
+    Begin();
+    ScreenQuad(0, 0, 10, 10, 0xffffffff);
+    ASSERT_EQ(pDevice->EndScene(), D3D_OK);
+    EXPECT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    pDevice->SetTexture(0, nullptr);
+    EXPECT_EQ(pTexture->Release(), 0u);
 }
 
 TEST_F(GlDeviceTest, AHeadlessWindowGetsNoOpenGLDevice) {

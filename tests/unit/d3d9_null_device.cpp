@@ -136,6 +136,21 @@ TEST_F(NullDeviceTest, Direct3DCreate9FailsWhenToldOrGivenAnotherVersion) {
     p->Release();
 }
 
+TEST_F(NullDeviceTest, WithoutTheTestDoorDirect3DIsTheOpenGLBackend) {
+    // The OpenGL backend needs a real window, so a headless one gets no device.
+    UseNullDevice(false);
+    IDirect3D9* pGl = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(pGl, nullptr);
+    D3DPRESENT_PARAMETERS pp = GameParameters(hWnd);
+    IDirect3DDevice9* p = nullptr;
+    EXPECT_EQ(pGl->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd,
+                                D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &p),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(NullDeviceRecord().devicesCreated, 1u);  // only the fixture's
+    pGl->Release();
+}
+
 TEST_F(NullDeviceTest, CreateDeviceFailuresFollowTheVertexProcessingAsked) {
     struct Case {
         CreateDeviceFailure mode;
@@ -403,8 +418,12 @@ TEST_F(NullDeviceTest, StageAndSamplerStatesRoundTripAndCheckTheirIndices) {
 
     const std::function<HRESULT()> bad[] = {
         [&] { return pDevice->SetTextureStageState(8, D3DTSS_COLOROP, 1); },
-        [&] { return pDevice->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(0), 1); },
-        [&] { return pDevice->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(33), 1); },
+        [&] {
+            return pDevice->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(0), 1);
+        },
+        [&] {
+            return pDevice->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(33), 1);
+        },
         [&] { return pDevice->GetTextureStageState(0, D3DTSS_COLOROP, nullptr); },
         [&] { return pDevice->SetSamplerState(8, D3DSAMP_MINFILTER, 1); },
         [&] { return pDevice->SetSamplerState(0, static_cast<D3DSAMPLERSTATETYPE>(14), 1); },
@@ -501,9 +520,7 @@ TEST_F(NullDeviceTest, TextureLevelsShareTheTexturesReferences) {
     static_cast<uint32_t*>(lr.pBits)[0] = 0xff112233;
     ASSERT_EQ(pLevel->UnlockRect(), D3D_OK);
     EXPECT_EQ(pLevel->Release(), 0u);
-    IDirect3DSurface9* pNone = nullptr;
     EXPECT_EQ(NullDeviceRecord().liveTextures, 0u);
-    (void)pNone;
 }
 
 TEST_F(NullDeviceTest, ResourcesOfAnotherDeviceAreRefused) {
@@ -851,9 +868,12 @@ TEST_F(NullDeviceTest, UpdateSurfaceCopiesFromSystemMemoryWhereItFits) {
         std::function<HRESULT()> call;
     };
     const Case bad[] = {
-        {"does not fit at the point", [&] { return pDevice->UpdateSurface(pSys, nullptr, pBack, &over); }},
-        {"from the default pool", [&] { return pDevice->UpdateSurface(pDefault, nullptr, pBack, nullptr); }},
-        {"into system memory", [&] { return pDevice->UpdateSurface(pDefault, nullptr, pSys, nullptr); }},
+        {"does not fit at the point",
+         [&] { return pDevice->UpdateSurface(pSys, nullptr, pBack, &over); }},
+        {"from the default pool",
+         [&] { return pDevice->UpdateSurface(pDefault, nullptr, pBack, nullptr); }},
+        {"into system memory",
+         [&] { return pDevice->UpdateSurface(pDefault, nullptr, pSys, nullptr); }},
         {"no source", [&] { return pDevice->UpdateSurface(nullptr, nullptr, pBack, nullptr); }},
         {"source rectangle outside",
          [&] {
@@ -1039,8 +1059,9 @@ TEST_F(NullDeviceTest, CreationRejectsBadArgumentsAndClearsTheResult) {
         EXPECT_EQ(c.create(&p), D3DERR_INVALIDCALL) << c.what;
         EXPECT_EQ(p, nullptr) << c.what;
     }
-    EXPECT_EQ(pDevice->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, nullptr, nullptr),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        pDevice->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, nullptr, nullptr),
+        D3DERR_INVALIDCALL);
     EXPECT_EQ(pDevice->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, nullptr, nullptr),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(pDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, nullptr,

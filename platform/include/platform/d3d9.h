@@ -1,6 +1,14 @@
 // The slice of Direct3D 9 that Treadmoor calls. Abstract, reference-counted
 // interfaces; Direct3DCreate9 hands out the OpenGL backend, or the null
 // backend when a test asked for it (see testing.h).
+//
+// Where this stand-in differs from Direct3D: every texture can be locked,
+// default-pool render targets too (the texture loaders fill them so); the
+// back buffer cannot be locked; one vertex stream; StretchRect does not read
+// the back buffer back. As in Direct3D, draws outside BeginScene/EndScene
+// fail, UpdateSurface copies from system memory into the default pool and
+// StretchRect from the default pool. Bad arguments fail with
+// D3DERR_INVALIDCALL.
 #pragma once
 
 #include "platform/win32.h"

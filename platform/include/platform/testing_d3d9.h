@@ -79,7 +79,12 @@ struct D3D9State {
     IDirect3DIndexBuffer9* indices;
 };
 
-enum class D3D9DrawKind { Primitive = 0, IndexedPrimitive = 1, PrimitiveUP = 2, IndexedPrimitiveUP = 3 };
+enum class D3D9DrawKind {
+    Primitive = 0,
+    IndexedPrimitive = 1,
+    PrimitiveUP = 2,
+    IndexedPrimitiveUP = 3,
+};
 
 struct D3D9DrawRecord {
     D3D9DrawKind kind;
