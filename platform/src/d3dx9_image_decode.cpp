@@ -9,9 +9,6 @@
 #include <cstring>
 #include <memory>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_FAILURE_USERMSG
-#define STBI_MAX_DIMENSIONS 16384
 #include <stb_image.h>
 
 namespace d3dximage {
@@ -119,7 +116,8 @@ HRESULT ProbeJpeg(const uint8_t* d, size_t size, Info& info) {
     if (size < 4 || d[0] != 0xFF || d[1] != 0xD8) return D3DXERR_INVALIDDATA;
     size_t pos = 2;
     uint32_t w = 0, h = 0, components = 0;
-    bool scanned = false;
+    bool scanned = false, progressive = false;
+    unsigned dcTables = 0, acTables = 0;  // Huffman tables defined so far, one bit each
     for (;;) {
         if (pos >= size || d[pos] != 0xFF) return D3DXERR_INVALIDDATA;
         while (pos < size && d[pos] == 0xFF) ++pos;
@@ -132,7 +130,10 @@ HRESULT ProbeJpeg(const uint8_t* d, size_t size, Info& info) {
         size_t length = Be16(d + pos);
         if (length < 2 || pos + length > size) return D3DXERR_INVALIDDATA;
         bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        // Only the Huffman-coded sequential and progressive kinds are read.
+        if (sof && marker > 0xC2) return D3DXERR_INVALIDDATA;
         if (sof && !scanned) {
+            progressive = marker == 0xC2;
             if (length < 8) return D3DXERR_INVALIDDATA;
             h = Be16(d + pos + 3);
             w = Be16(d + pos + 5);
@@ -144,15 +145,34 @@ HRESULT ProbeJpeg(const uint8_t* d, size_t size, Info& info) {
             size_t q = pos + 2, end = pos + length;
             while (q < end) {
                 if (end - q < 17) return D3DXERR_INVALIDDATA;
+                unsigned tableClass = d[q] >> 4, id = d[q] & 15;
+                if (tableClass > 1 || id > 3) return D3DXERR_INVALIDDATA;
+                (tableClass ? acTables : dcTables) |= 1u << id;
                 size_t codes = 0;
                 for (int i = 1; i <= 16; ++i) codes += d[q + i];
                 if (codes > 256 || end - q - 17 < codes) return D3DXERR_INVALIDDATA;
                 q += 17 + codes;
             }
         }
-        pos += length;
         if (marker == 0xDA) {
             if (!SizeOk(w, h) || (components != 1 && components != 3)) return D3DXERR_INVALIDDATA;
+            // stb_image decodes with whatever tables a scan names, defined
+            // or not: each table the scan will use must exist by now.
+            if (length < 3) return D3DXERR_INVALIDDATA;
+            size_t count = d[pos + 2];
+            if (length < 6 + 2 * count) return D3DXERR_INVALIDDATA;
+            uint8_t start = d[pos + 3 + 2 * count], approx = d[pos + 5 + 2 * count] >> 4;
+            for (size_t i = 0; i < count; ++i) {
+                unsigned dc = d[pos + 4 + 2 * i] >> 4, ac = d[pos + 4 + 2 * i] & 15;
+                if (dc > 3 || ac > 3) return D3DXERR_INVALIDDATA;
+                bool usesDc = !progressive || (start == 0 && approx == 0);
+                bool usesAc = !progressive || start != 0;
+                if ((usesDc && !(dcTables & (1u << dc))) || (usesAc && !(acTables & (1u << ac))))
+                    return D3DXERR_INVALIDDATA;
+            }
+        }
+        pos += length;
+        if (marker == 0xDA) {
             scanned = true;
             // Entropy-coded data: an FF in it is followed by 00 (a stuffed
             // byte) or a restart marker; any other FF starts the next marker.

@@ -55,8 +55,10 @@ public:
     bool Dword(uint32_t& out) {
         if (pos_ >= v_.size()) return false;
         double d = v_[pos_];
-        if (!(d >= 0 && d <= 4294967295.0) || d != std::floor(d)) return false;
-        out = uint32_t(d);
+        if (!(d >= 0 && d <= 4294967295.0)) return false;
+        uint32_t u = uint32_t(d);
+        if (double(u) != d) return false;
+        out = u;
         ++pos_;
         return true;
     }

@@ -56,6 +56,20 @@ enum : uint16_t {
 
 enum class ListKind { Int32, Float32, Float64 };
 
+// Character classes of the text encoding: separators and blanks between
+// tokens, single-character delimiters, and everything that makes up a word
+// (a name or a number).
+enum CharClass : uint8_t { kWord, kBlank, kDelimiter };
+struct ClassTable {
+    uint8_t c[256];
+    constexpr ClassTable() : c() {
+        for (int i = 0; i < 256; ++i) c[i] = kWord;
+        for (uint8_t b : {' ', '\t', '\n', '\r', '\f', '\v', '\0', ';', ','}) c[b] = kBlank;
+        for (uint8_t b : {'{', '}', '<', '>', '"', '[', ']', '(', ')'}) c[b] = kDelimiter;
+    }
+};
+constexpr ClassTable kClasses{};
+
 class Lexer {
 public:
     Lexer(const uint8_t* data, size_t size, bool binary, bool doubles)
@@ -110,20 +124,10 @@ private:
         return Tok::Error;
     }
 
-    static bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == 0; }
-    static bool IsDelimiter(uint8_t c) {
-        switch (c) {
-        case '{': case '}': case '<': case '>': case '"': case '[': case ']': case '(':
-        case ')': case ';': case ',':
-            return true;
-        default:
-            return IsSpace(c);
-        }
-    }
 
     Tok NextText() {
         for (;;) {
-            while (p_ < end_ && (IsSpace(*p_) || *p_ == ';' || *p_ == ',')) ++p_;
+            while (p_ < end_ && kClasses.c[*p_] == kBlank) ++p_;
             if (p_ == end_) return Tok::End;
             uint8_t c = *p_;
             if (c == '#' || (c == '/' && Left() > 1 && p_[1] == '/')) {
@@ -163,7 +167,13 @@ private:
             break;
         }
         const uint8_t* start = p_;
-        while (p_ < end_ && !IsDelimiter(*p_)) ++p_;
+        if ((c >= '0' && c <= '9') || c == '-') {
+            if (const uint8_t* after = ShortDecimal(p_)) {
+                p_ = after;
+                return Tok::Number;
+            }
+        }
+        while (p_ < end_ && kClasses.c[*p_] == kWord) ++p_;
         const char* first = reinterpret_cast<const char*>(start);
         const char* last = reinterpret_cast<const char*>(p_);
         text = std::string_view(first, size_t(last - first));
@@ -173,20 +183,38 @@ private:
         return Tok::Name;
     }
 
-    bool ParseNumber(const char* first, const char* last) {
-        // Most numbers in a mesh are plain indices: take those without the
-        // general parser.
-        const char* q = first;
-        if (*q == '+') ++q;
-        if (q == last) return false;
-        uint64_t value = 0;
-        const char* digits = q;
-        while (q < last && *q >= '0' && *q <= '9' && q - digits < 18) value = value * 10 + uint64_t(*q++ - '0');
-        if (q == last && q != digits) {
-            number = double(value);
-            return true;
+    // Nearly every number in a mesh is an index or a short decimal such as
+    // -0.492126: with at most 15 digits it is exact in a double before the
+    // point is placed, and one division by an exact power of ten rounds it
+    // correctly. Reads one at p and returns the end of the word, or null
+    // when the word is anything else.
+    const uint8_t* ShortDecimal(const uint8_t* q) {
+        static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        bool negative = *q == '-';
+        if (negative) ++q;
+        uint64_t mantissa = 0;
+        int digits = 0, fraction = 0;
+        while (q < end_ && *q >= '0' && *q <= '9' && digits < 16) {
+            mantissa = mantissa * 10 + uint64_t(*q++ - '0');
+            ++digits;
         }
-        q = (*first == '+') ? first + 1 : first;
+        if (q < end_ && *q == '.') {
+            ++q;
+            while (q < end_ && *q >= '0' && *q <= '9' && digits < 16) {
+                mantissa = mantissa * 10 + uint64_t(*q++ - '0');
+                ++digits;
+                ++fraction;
+            }
+        }
+        if (digits == 0 || digits > 15 || (q < end_ && kClasses.c[*q] == kWord)) return nullptr;
+        double v = double(mantissa) / kPow10[fraction];
+        number = negative ? -v : v;
+        return q;
+    }
+
+    bool ParseNumber(const char* first, const char* last) {
+        const char* q = (*first == '+') ? first + 1 : first;
         double d = 0;
         auto [ptr, ec] = std::from_chars(q, last, d);
         if (ec != std::errc() || ptr != last) return false;

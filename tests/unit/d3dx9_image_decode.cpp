@@ -150,6 +150,9 @@ TEST(ImageDecode, CorruptHeadersAndHugeClaimsFail) {
         // In place of the first table, and again after the scan data.
         {"JpegHuffmanTableTooBig", jpg.substr(0, dht) + bigTable + jpg.substr(dht + 2 + dhtLength)},
         {"JpegHuffmanTableAfterTheScan", jpg.substr(0, jpg.size() - 2) + bigTable + "\xff\xd9"},
+        // The scan decodes with an AC table that no segment defines.
+        {"JpegScanNamesAMissingTable", patch(jpg, jpg.find("\xff\xda") + 6, 0x03)},
+        {"JpegArithmeticCoded", patch(jpg, jpg.find("\xff\xc0") + 1, 0xc9)},
         {"JpegNoEnd", jpg.substr(0, jpg.size() - 2) + "xx"},
     };
     for (const Case& c : cases) {

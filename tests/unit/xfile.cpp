@@ -308,6 +308,21 @@ mesh {
     EXPECT_EQ(mesh.materials[0].texture, "a.tga");
 }
 
+TEST(XFile, TextNumbersInEveryWrittenForm) {
+    std::string file = R"(xof 0303txt 0032
+Mesh {
+  3; 1e1;-.5;+2;, 1.5E-2;0.1234567890123456;-0.000000;, 123456789012345678;-0.492126;7.;;
+  1; 3;0,1,2;;
+}
+)";
+    xfile::MeshData mesh;
+    std::string error;
+    ASSERT_TRUE(Load(file, mesh, &error)) << error;
+    const float want[9] = {10, -0.5f, 2, 0.015f, 0.12345679f, 0, 1.2345679e17f, -0.492126f, 7};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(mesh.positions[i], want[i]) << i;
+    EXPECT_TRUE(std::signbit(mesh.positions[5]));
+}
+
 // ---------------------------------------------------------------- malformed input
 
 struct Corruption {
