@@ -1,0 +1,134 @@
+// CScreenSurface on the OpenGL device: a picture loaded from a BMP covers
+// the whole back buffer, each of its pixels a sharp block.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "unit/d3dx9_image_test_files.h"
+#include "platform/testing.h"
+#include "render/ScreenSurface.h"
+#include "shell/DirectXManager.h"
+
+using namespace platform::testing;
+
+namespace {
+
+LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(hWnd, message, wParam, lParam);
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+::testing::AssertionResult Is(const Rgb& a, uint32_t argb) {
+    const Rgb e{int((argb >> 16) & 0xff), int((argb >> 8) & 0xff), int(argb & 0xff)};
+    if (a.r == e.r && a.g == e.g && a.b == e.b) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.r << ", " << a.g << ", " << a.b
+                                         << ") is not (" << e.r << ", " << e.g << ", " << e.b
+                                         << ")";
+}
+
+class GlScreenSurfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWin32();
+        // A failed copy must not leave a modal box waiting on the display.
+        CaptureDialogs(true);
+        ResetD3D9();
+        WNDCLASSEX wc;
+        ZeroMemory(&wc, sizeof wc);
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = TestWndProc;
+        wc.lpszClassName = "Treadmoor";
+        RegisterClassEx(&wc);
+        HWND hWnd = CreateWindowEx(0, "Treadmoor", "Treadmoor", WS_OVERLAPPEDWINDOW, 0, 0, 640,
+                                   480, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hWnd, nullptr);
+        ShowWindow(hWnd, SW_SHOW);
+        pManager = CDirectXManager::GetInstance();
+        ASSERT_TRUE(pManager->Init(hWnd));
+        dir = std::filesystem::temp_directory_path() /
+              ("treadmoor_gl_screen_surface_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+    }
+
+    void TearDown() override {
+        if (pManager->pHudFont) pManager->pHudFont->Release();
+        if (pManager->pLargeFont) pManager->pLargeFont->Release();
+        pManager->pHudFont = nullptr;
+        pManager->pLargeFont = nullptr;
+        pManager->Release();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        ResetD3D9();
+        ResetWin32();
+    }
+
+    std::string WriteBmp(const std::string& name, const imgtest::Picture& picture) {
+        const std::filesystem::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << imgtest::Bmp24(picture);
+        return p.string();
+    }
+
+    // One frame as the game draws a picture screen: clear, the picture first,
+    // present; then read it back.
+    void ShowPicture(CScreenSurface& screen, IDirect3DSurface9* pSurface) {
+        pManager->BeginFrame();
+        screen.Draw(pSurface);
+        pManager->EndFrame();
+        UINT w = 0, h = 0;
+        ASSERT_TRUE(ReadPresentedFrame(&frame, &w, &h));
+        ASSERT_EQ(w, 1024u);
+        ASSERT_EQ(h, 768u);
+    }
+
+    Rgb Pixel(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * 1024 + x) * 3;
+        return Rgb{frame[i], frame[i + 1], frame[i + 2]};
+    }
+
+    CDirectXManager* pManager = nullptr;
+    std::filesystem::path dir;
+    std::vector<uint8_t> frame;
+};
+
+// Pictures of another size and shape than the back buffer: each picture
+// pixel becomes one unblurred block, and no border of the clear colour is
+// left at any edge.
+TEST_F(GlScreenSurfaceTest, APictureFromABmpIsStretchedOverTheWholeBackBuffer) {
+    const imgtest::Picture pictures[] = {
+        {4, 3,
+         {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff, 0xff000000, 0xffffff00, 0xff00ffff,
+          0xff808080, 0xffff00ff, 0xff102030, 0xffc08040, 0xff40c080}},
+        {2, 4, {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff, 0xffffff00, 0xff00ffff,
+                0xffff00ff, 0xff808080}},
+    };
+    for (const imgtest::Picture& picture : pictures) {
+        const std::string name =
+            std::to_string(picture.width) + "x" + std::to_string(picture.height);
+        CScreenSurface screen;
+        IDirect3DSurface9* pSurface = screen.LoadSurface(WriteBmp(name + ".bmp", picture));
+        ASSERT_NE(pSurface, nullptr) << name;
+        ShowPicture(screen, pSurface);
+        const int bw = 1024 / picture.width, bh = 768 / picture.height;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const uint32_t c = picture.argb[(size_t)y * picture.width + x];
+                EXPECT_TRUE(Is(Pixel(bw * x, bh * y), c)) << name << " " << x << "," << y;
+                EXPECT_TRUE(Is(Pixel(bw * x + bw - 1, bh * y + bh - 1), c))
+                    << name << " " << x << "," << y;
+                EXPECT_TRUE(Is(Pixel(bw * x + bw / 2, bh * y + bh / 2), c))
+                    << name << " " << x << "," << y;
+            }
+        pSurface->Release();
+    }
+    EXPECT_TRUE(MessageBoxes().empty());
+}
+
+}  // namespace
