@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/testing.h"
+#include "d3dx9_image_test_files.h"
 #include "render/Terrain.h"
 #include "xfile_null_device.h"
 
@@ -254,6 +255,293 @@ TEST_F(TerrainTest, DegenerateGridsAnswerWithoutReadingPastTheHeights) {
             EXPECT_TRUE(h == 0.0f || h == 100.0f) << g.fRow << "x" << g.fCol << " at " << x << ": " << h;
         }
     }
+}
+
+// ---------------------------------------------------------------- the grid's buffers
+
+TEST_F(TerrainTest, VerticesRunFromMinusXAlongEachRowAndRowsStepTowardMinusZ) {
+    auto pTerrain = Make(Bytes(BYTES, [](int nRow, int nCol) { return (unsigned char)((nRow * 5 + nCol * 3) % 256); }));
+    ASSERT_NE(pTerrain->pVertexBuffer, nullptr);
+    D3DVERTEXBUFFER_DESC desc;
+    ASSERT_EQ(pTerrain->pVertexBuffer->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Size, 4096u * 20u);
+    EXPECT_EQ(desc.FVF, DWORD(D3DFVF_XYZ | D3DFVF_TEX1));
+    EXPECT_EQ(desc.Usage, DWORD(D3DUSAGE_WRITEONLY));
+    EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
+    static_assert(sizeof(TerrainVertex) == 20, "five floats");
+
+    TerrainVertex* pVertices = nullptr;
+    ASSERT_EQ(pTerrain->pVertexBuffer->Lock(0, 0, reinterpret_cast<void**>(&pVertices), 0), D3D_OK);
+    for (int i = 0; i < GRID; ++i)
+        for (int j = 0; j < GRID; ++j) {
+            const TerrainVertex& v = pVertices[i * GRID + j];
+            SCOPED_TRACE(testing::Message() << "row " << i << " column " << j);
+            ASSERT_EQ(v.x, float(-315 + 10 * j));
+            ASSERT_EQ(v.z, float(315 - 10 * i));
+            ASSERT_EQ(v.y, float(((i * 5 + j * 3) % 256) / 2));
+            ASSERT_FLOAT_EQ(v.u, float(j) / 63.0f);
+            ASSERT_FLOAT_EQ(v.v, float(i) / 63.0f);
+            // The surface under a vertex is the vertex.
+            ASSERT_NEAR(pTerrain->getHeight(v.x, v.z), v.y, 1e-4);
+        }
+    pTerrain->pVertexBuffer->Unlock();
+}
+
+TEST_F(TerrainTest, EachCellIsTwoTrianglesSplitFromItsPlusXCornerAndBothFaceUp) {
+    auto pTerrain = Make(Flat(0));
+    ASSERT_NE(pTerrain->pIndexBuffer, nullptr);
+    D3DINDEXBUFFER_DESC desc;
+    ASSERT_EQ(pTerrain->pIndexBuffer->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Size, 7938u * 3u * 2u);
+    EXPECT_EQ(desc.Format, D3DFMT_INDEX16);
+    EXPECT_EQ(desc.Usage, DWORD(D3DUSAGE_WRITEONLY));
+    EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
+
+    WORD* pIndices = nullptr;
+    ASSERT_EQ(pTerrain->pIndexBuffer->Lock(0, 0, reinterpret_cast<void**>(&pIndices), 0), D3D_OK);
+    for (int i = 0; i < 63; ++i)
+        for (int j = 0; j < 63; ++j) {
+            const WORD* p = pIndices + (i * 63 + j) * 6;
+            const WORD a = WORD(i * 64 + j), b = WORD(a + 1), c = WORD(a + 64), d = WORD(a + 65);
+            const WORD expected[6] = {a, b, c, c, b, d};
+            SCOPED_TRACE(testing::Message() << "cell " << i << "," << j);
+            ASSERT_EQ(0, std::memcmp(p, expected, sizeof expected));
+        }
+    // Every triangle, seen from above, is clockwise: its face normal points up.
+    for (int t = 0; t < 7938; ++t) {
+        auto pos = [&](int k) {
+            int n = pIndices[t * 3 + k];
+            return D3DXVECTOR3(float(-315 + 10 * (n % 64)), 0, float(315 - 10 * (n / 64)));
+        };
+        D3DXVECTOR3 e1 = pos(1) - pos(0), e2 = pos(2) - pos(0), n;
+        D3DXVec3Cross(&n, &e1, &e2);
+        ASSERT_GT(n.y, 0) << "triangle " << t;
+    }
+    pTerrain->pIndexBuffer->Unlock();
+}
+
+// ---------------------------------------------------------------- building failures
+
+struct BuildFailure {
+    const char* name;
+    pt::D3D9Call call;
+    const char* box;
+};
+
+class TerrainBuildFailureTest : public TerrainTest, public ::testing::WithParamInterface<BuildFailure> {};
+
+TEST_P(TerrainBuildFailureTest, ShowsItsBoxPostsTheQuitAndBuildsTheRest) {
+    pt::FailD3D9Calls(GetParam().call);
+    auto pTerrain = Make(Flat(200));
+    ASSERT_EQ(pt::MessageBoxes().size(), 1u);
+    EXPECT_EQ(pt::MessageBoxes()[0].text, GetParam().box);
+    EXPECT_EQ(pt::MessageBoxes()[0].caption, "Error");
+    EXPECT_EQ(pt::MessageBoxes()[0].owner, nullptr);
+    EXPECT_EQ(pt::MessageBoxes()[0].type, UINT(MB_OK));
+    EXPECT_TRUE(QuitPosted());
+    // The heights and the material are there all the same.
+    EXPECT_FLOAT_EQ(pTerrain->getHeight(12, 34), 100);
+    EXPECT_FLOAT_EQ(pTerrain->terrainMaterial.Diffuse.r, 0.83f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, TerrainBuildFailureTest,
+    ::testing::Values(BuildFailure{"VertexBuffer", pt::D3D9Call::CreateVertexBuffer, "computeVertices - FAILED"},
+                      BuildFailure{"IndexBuffer", pt::D3D9Call::CreateIndexBuffer, "computeIndices - FAILED"},
+                      BuildFailure{"FirstLock", pt::D3D9Call::Lock, "computeVertices - FAILED"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerrainTest, WithoutADeviceBothBuffersFailAndNothingIsDrawn) {
+    std::string path = Write("map.raw", Flat(200));
+    CTerrain terrain(nullptr, path, GRID, GRID, 10, 0.5f);
+    ASSERT_EQ(pt::MessageBoxes().size(), 2u);
+    EXPECT_EQ(pt::MessageBoxes()[0].text, "computeVertices - FAILED");
+    EXPECT_EQ(pt::MessageBoxes()[1].text, "computeIndices - FAILED");
+    EXPECT_FLOAT_EQ(terrain.getHeight(0, 0), 100);
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    size_t nDraws = Record().frameDraws.size();
+    EXPECT_TRUE(terrain.render(&world, false));
+    EXPECT_EQ(Record().frameDraws.size(), nDraws);
+}
+
+TEST_F(TerrainTest, AGridTooLargeForShortIndicesIsRefusedRatherThanWrapped) {
+    auto pTerrain = Make(Flat(10, 300 * 300), 300, 300);
+    ASSERT_EQ(pt::MessageBoxes().size(), 1u);
+    EXPECT_EQ(pt::MessageBoxes()[0].text, "computeIndices - FAILED");
+    EXPECT_EQ(pTerrain->pIndexBuffer, nullptr);
+    EXPECT_NE(pTerrain->pVertexBuffer, nullptr);
+    EXPECT_FLOAT_EQ(pTerrain->getHeight(0, 0), 5);
+}
+
+// ---------------------------------------------------------------- textures
+
+struct TextureCase {
+    const char* name;
+    bool bFirst, bSecond, bResult;
+};
+
+class TerrainTextureTest : public TerrainTest, public ::testing::WithParamInterface<TextureCase> {};
+
+TEST_P(TerrainTextureTest, FirstGoesToStageOneSecondToStageZero) {
+    const TextureCase& c = GetParam();
+    std::string first = (dir / "ground.bmp").string(), second = (dir / "t1.bmp").string();
+    if (c.bFirst) Write("ground.bmp", imgtest::Bmp24(imgtest::Pattern(4, 4)));
+    if (c.bSecond) Write("t1.bmp", imgtest::Bmp24(imgtest::Pattern(8, 8)));
+    auto pTerrain = Make(Flat(0));
+    EXPECT_EQ(pTerrain->loadTextures(first, second), c.bResult);
+    EXPECT_EQ(pTerrain->pTextureStage1 != nullptr, c.bFirst);
+    EXPECT_EQ(pTerrain->pTextureStage0 != nullptr, c.bSecond);
+    D3DSURFACE_DESC desc;
+    if (c.bFirst) {
+        ASSERT_EQ(pTerrain->pTextureStage1->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, 4u);
+    }
+    if (c.bSecond) {
+        ASSERT_EQ(pTerrain->pTextureStage0->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, 8u);
+    }
+    EXPECT_EQ(Record().liveTextures, unsigned(c.bFirst) + unsigned(c.bSecond));
+    // No message: the caller does not look at the result either.
+    EXPECT_TRUE(pt::MessageBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TerrainTextureTest,
+                         ::testing::Values(TextureCase{"Both", true, true, true},
+                                           TextureCase{"FirstMissing", false, true, false},
+                                           TextureCase{"SecondMissing", true, false, false},
+                                           TextureCase{"BothMissing", false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerrainTest, DestroyingTheTerrainFreesItsBuffersAndTextures) {
+    Write("a.bmp", imgtest::Bmp24(imgtest::Pattern(2, 2)));
+    {
+        auto pTerrain = Make(Flat(0));
+        pTerrain->loadTextures((dir / "a.bmp").string(), (dir / "a.bmp").string());
+        EXPECT_EQ(Record().liveVertexBuffers, 1u);
+        EXPECT_EQ(Record().liveIndexBuffers, 1u);
+        EXPECT_EQ(Record().liveTextures, 2u);
+    }
+    EXPECT_EQ(Record().liveVertexBuffers, 0u);
+    EXPECT_EQ(Record().liveIndexBuffers, 0u);
+    EXPECT_EQ(Record().liveTextures, 0u);
+}
+
+// ---------------------------------------------------------------- drawing
+
+class TerrainRenderTest : public TerrainTest {
+protected:
+    void SetUp() override {
+        TerrainTest::SetUp();
+        Write("ground.bmp", imgtest::Bmp24(imgtest::Pattern(4, 4)));
+        Write("t1.bmp", imgtest::Bmp24(imgtest::Pattern(2, 2)));
+        pTerrain = Make(Flat(100));
+        pTerrain->loadTextures((dir / "ground.bmp").string(), (dir / "t1.bmp").string());
+        D3DXMatrixTranslation(&world, 1, 2, 3);
+        // What the caller had before: render must leave these alone.
+        pDevice->SetRenderState(D3DRS_FOGENABLE, TRUE);
+        pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        pDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        pDevice->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+        std::memset(&before, 0, sizeof before);
+        before.Diffuse.g = 0.5f;
+        pDevice->SetMaterial(&before);
+    }
+    void TearDown() override {
+        pDevice->SetTexture(0, nullptr);
+        pDevice->SetTexture(1, nullptr);
+        pDevice->SetStreamSource(0, nullptr, 0, 0);
+        pDevice->SetIndices(nullptr);
+        pTerrain.reset();
+        TerrainTest::TearDown();
+    }
+    void ExpectGridDraw(const pt::D3D9DrawRecord& d) {
+        EXPECT_EQ(d.kind, pt::D3D9DrawKind::IndexedPrimitive);
+        EXPECT_EQ(d.type, D3DPT_TRIANGLELIST);
+        EXPECT_EQ(d.baseVertexIndex, 0);
+        EXPECT_EQ(d.minVertexIndex, 0u);
+        EXPECT_EQ(d.numVertices, 4096u);
+        EXPECT_EQ(d.startIndex, 0u);
+        EXPECT_EQ(d.primitiveCount, 7938u);
+        EXPECT_EQ(d.stride, 20u);
+        const pt::D3D9State& s = d.state;
+        EXPECT_EQ(0, std::memcmp(&s.world, &world, sizeof world));
+        EXPECT_EQ(s.stream0, pTerrain->pVertexBuffer);
+        EXPECT_EQ(s.streamOffset, 0u);
+        EXPECT_EQ(s.streamStride, 20u);
+        EXPECT_EQ(s.fvf, DWORD(D3DFVF_XYZ | D3DFVF_TEX1));
+        EXPECT_EQ(s.indices, pTerrain->pIndexBuffer);
+        EXPECT_EQ(s.textures[0], pTerrain->pTextureStage0);
+        EXPECT_EQ(s.textures[1], pTerrain->pTextureStage1);
+        for (int stage = 0; stage < 2; ++stage)
+            for (D3DSAMPLERSTATETYPE f : {D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER})
+                EXPECT_EQ(s.samplerStates[stage][f], DWORD(D3DTEXF_LINEAR)) << stage << " " << f;
+        EXPECT_EQ(s.stageStates[0][D3DTSS_COLORARG1], DWORD(D3DTA_TEXTURE));
+        EXPECT_EQ(s.stageStates[0][D3DTSS_COLORARG2], DWORD(D3DTA_DIFFUSE));
+        EXPECT_EQ(s.stageStates[0][D3DTSS_COLOROP], DWORD(D3DTOP_MODULATE));
+        EXPECT_EQ(s.stageStates[1][D3DTSS_COLORARG1], DWORD(D3DTA_TEXTURE));
+        EXPECT_EQ(s.stageStates[1][D3DTSS_COLORARG2], DWORD(D3DTA_CURRENT));
+        EXPECT_EQ(s.stageStates[1][D3DTSS_COLOROP], DWORD(D3DTOP_MODULATE));
+        EXPECT_EQ(s.stageStates[0][D3DTSS_ALPHAOP], DWORD(D3DTOP_SELECTARG2));
+        EXPECT_EQ(s.stageStates[1][D3DTSS_TEXCOORDINDEX], 1u);
+        EXPECT_EQ(s.renderStates[D3DRS_FOGENABLE], DWORD(TRUE));
+        EXPECT_EQ(s.renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_NONE));
+        EXPECT_EQ(0, std::memcmp(&s.material, &before, sizeof before));
+    }
+    std::unique_ptr<CTerrain> pTerrain;
+    D3DXMATRIX world;
+    D3DMATERIAL9 before;
+};
+
+TEST_F(TerrainRenderTest, DrawsTheGridUnlitInOneCallThenLeavesItsMaterialAndStageOneOff) {
+    size_t n = Record().frameDraws.size();
+    ASSERT_TRUE(pTerrain->render(&world, false));
+    ASSERT_EQ(Record().frameDraws.size(), n + 1);
+    const pt::D3D9DrawRecord& d = Record().frameDraws[n];
+    ExpectGridDraw(d);
+    EXPECT_EQ(d.state.renderStates[D3DRS_LIGHTING], DWORD(FALSE));
+    EXPECT_EQ(d.state.renderStates[D3DRS_FILLMODE], DWORD(D3DFILL_SOLID));
+
+    const pt::D3D9State& after = Record().state;
+    EXPECT_EQ(after.renderStates[D3DRS_LIGHTING], DWORD(TRUE));
+    EXPECT_EQ(after.stageStates[1][D3DTSS_COLOROP], DWORD(D3DTOP_DISABLE));
+    EXPECT_EQ(0, std::memcmp(&after.material, &pTerrain->terrainMaterial, sizeof(D3DMATERIAL9)));
+    EXPECT_EQ(after.renderStates[D3DRS_FOGENABLE], DWORD(TRUE));
+    EXPECT_EQ(after.renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_NONE));
+}
+
+TEST_F(TerrainRenderTest, TheWireframePassDrawsTheGridAgainLitAndPutsSolidFillBack) {
+    size_t n = Record().frameDraws.size();
+    ASSERT_TRUE(pTerrain->render(&world, true));
+    ASSERT_EQ(Record().frameDraws.size(), n + 2);
+    ExpectGridDraw(Record().frameDraws[n]);
+    ExpectGridDraw(Record().frameDraws[n + 1]);
+    EXPECT_EQ(Record().frameDraws[n].state.renderStates[D3DRS_FILLMODE], DWORD(D3DFILL_SOLID));
+    EXPECT_EQ(Record().frameDraws[n + 1].state.renderStates[D3DRS_FILLMODE], DWORD(D3DFILL_WIREFRAME));
+    EXPECT_EQ(Record().frameDraws[n + 1].state.renderStates[D3DRS_LIGHTING], DWORD(TRUE));
+    EXPECT_EQ(Record().state.renderStates[D3DRS_FILLMODE], DWORD(D3DFILL_SOLID));
+}
+
+TEST_F(TerrainRenderTest, AFailedDrawLeavesTheMaterialUnsetAndStageOneOn) {
+    pt::FailD3D9Calls(pt::D3D9Call::Draw);
+    EXPECT_FALSE(pTerrain->render(&world, false));
+    const pt::D3D9State& after = Record().state;
+    EXPECT_EQ(after.renderStates[D3DRS_LIGHTING], DWORD(TRUE));
+    EXPECT_EQ(after.stageStates[1][D3DTSS_COLOROP], DWORD(D3DTOP_MODULATE));
+    EXPECT_EQ(0, std::memcmp(&after.material, &before, sizeof before));
+}
+
+TEST_F(TerrainRenderTest, WithAMissingTextureTheGridIsStillDrawn) {
+    auto pBare = Make(Flat(100));
+    pBare->loadTextures((dir / "nothing.bmp").string(), (dir / "t1.bmp").string());
+    size_t n = Record().frameDraws.size();
+    ASSERT_TRUE(pBare->render(&world, false));
+    ASSERT_EQ(Record().frameDraws.size(), n + 1);
+    EXPECT_EQ(Record().frameDraws[n].state.textures[1], nullptr);
+    EXPECT_EQ(Record().frameDraws[n].state.textures[0], pBare->pTextureStage0);
+    pDevice->SetTexture(0, nullptr);
+    pDevice->SetStreamSource(0, nullptr, 0, 0);
+    pDevice->SetIndices(nullptr);
 }
 
 }  // namespace
