@@ -16,6 +16,15 @@
 #include "platform/d3d9.h"
 #include "platform/d3dx9math.h"
 
+// Sizes of a tank hull, the player's and the enemies' alike: the footprint
+// that follows the ground and the height at which the hull's centre rests.
+const float TANK_LENGTH = 10.4f;
+const float TANK_WIDTH = 9.48f;
+const float TANK_HEIGHT = 4.22f;
+
+// Health of a fresh tank or missile man.
+const int FULL_HEALTH = 100;
+
 class CGameObject {
 public:
     CGameObject();
