@@ -39,15 +39,18 @@ bool CBullet::Load(IDirect3DDevice9* pDevice) {
 void CBullet::Render(IDirect3DDevice9* pDevice) {
     D3DXMATRIX transMatrix;
     D3DXMATRIX scaleMatrix;
+    D3DXMATRIX place;
     D3DXMatrixTranslation(&transMatrix, vLocalPosition.x, vLocalPosition.y, vLocalPosition.z);
     D3DXMatrixScaling(&scaleMatrix, fScale, fScale, fScale);
+    D3DXMatrixMultiply(&place, &transMatrix, &matParent);
     D3DXMatrixMultiply(&transMatrix, &scaleMatrix, &transMatrix);
     D3DXMatrixMultiply(&matWorld, &transMatrix, &matParent);
 
     pDevice->SetTransform(D3DTS_WORLD, &matWorld);
     if (pMesh != nullptr) pMesh->Draw(pDevice);
+    // The box is scaled already: carry it without the scale, or it grows twice.
     if (pBoundingBox != nullptr)
-        pBoundingBox->UpdateWorldBox(matWorld, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
+        pBoundingBox->UpdateWorldBox(place, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
 }
 
 void CBullet::SetMeshFile(std::string strFile) { strMeshFile = strFile; }

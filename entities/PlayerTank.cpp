@@ -81,8 +81,10 @@ void CPlayerTank::Render(IDirect3DDevice9* pDevice) {
 
     pDevice->SetTransform(D3DTS_WORLD, &matWorld);
     if (pMesh != nullptr) pMesh->Draw(pDevice);
+    // The box is scaled already: carry it by rotation and translation alone,
+    // or it grows twice.
     if (pBoundingBox != nullptr)
-        pBoundingBox->UpdateWorldBox(matWorld, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
+        pBoundingBox->UpdateWorldBox(matTranslation, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
 }
 
 void CPlayerTank::SetScale(float fNewScale) { fScale = fNewScale; }

@@ -22,19 +22,21 @@ void CSkyBox::Render(IDirect3DDevice9* pDevice) {
     D3DXMATRIX transMatrix;
     D3DXMATRIX rotateMatrix;
     D3DXMATRIX scaleMatrix;
+    D3DXMATRIX place;
     D3DXMATRIX world;
     D3DXMatrixTranslation(&transMatrix, vPosition.x, vPosition.y, vPosition.z);
     D3DXMatrixRotationY(&rotateMatrix, 0.0f);
     D3DXMatrixScaling(&scaleMatrix, fScale, fScale, fScale);
-    D3DXMatrixMultiply(&world, &rotateMatrix, &transMatrix);
-    D3DXMatrixMultiply(&world, &scaleMatrix, &world);
+    D3DXMatrixMultiply(&place, &rotateMatrix, &transMatrix);
+    D3DXMatrixMultiply(&world, &scaleMatrix, &place);
 
     pDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     pDevice->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     pDevice->SetTransform(D3DTS_WORLD, &world);
     if (pMesh != nullptr) pMesh->Draw(pDevice);
+    // The box is scaled already: carry it without the scale, or it grows twice.
     if (pBoundingBox != nullptr)
-        pBoundingBox->UpdateWorldBox(world, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
+        pBoundingBox->UpdateWorldBox(place, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
     // Everything else in the scene tiles its textures.
     pDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
     pDevice->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);

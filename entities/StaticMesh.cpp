@@ -36,17 +36,19 @@ void CStaticMesh::Render(IDirect3DDevice9* pDevice) {
     D3DXMATRIX transMatrix;
     D3DXMATRIX rotMatrix;
     D3DXMATRIX scaleMatrix;
+    D3DXMATRIX place;
     D3DXMATRIX world;
     D3DXMatrixTranslation(&transMatrix, vMeshPosition.x, vMeshPosition.y, vMeshPosition.z);
     D3DXMatrixRotationY(&rotMatrix, fYaw);
     D3DXMatrixScaling(&scaleMatrix, fScale, fScale, fScale);
-    D3DXMatrixMultiply(&world, &rotMatrix, &transMatrix);
-    D3DXMatrixMultiply(&world, &scaleMatrix, &world);
+    D3DXMatrixMultiply(&place, &rotMatrix, &transMatrix);
+    D3DXMatrixMultiply(&world, &scaleMatrix, &place);
 
     pDevice->SetTransform(D3DTS_WORLD, &world);
     if (pMesh != nullptr) pMesh->Draw(pDevice);
+    // The box is scaled already: carry it without the scale, or it grows twice.
     if (pBoundingBox != nullptr)
-        pBoundingBox->UpdateWorldBox(world, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
+        pBoundingBox->UpdateWorldBox(place, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
 }
 
 void CStaticMesh::SetMeshFile(std::string strFile) { strMeshFile = strFile; }

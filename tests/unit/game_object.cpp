@@ -217,9 +217,11 @@ TEST_P(SceneClassTest, AMissingFileShowsTheMeshBoxAndLoadFailsWithoutACollisionB
     EXPECT_EQ(Record().frameDraws.size(), before);
 }
 
-TEST_P(SceneClassTest, AfterADrawTheWorldBoxIsTheLocalBoxMovedToThePlaceOrStaysEmpty) {
+TEST_P(SceneClassTest, AfterADrawTheWorldBoxIsTheScaledBoxMovedToThePlaceOrStaysEmpty) {
     const SceneClass& c = GetParam();
-    std::unique_ptr<CGameObject> pObject(c.make(1.0f));
+    // The box is measured scaled; the draw scales the model about its own
+    // origin; the world box has to match the drawn model, scaled once.
+    std::unique_ptr<CGameObject> pObject(c.make(2.0f));
     ASSERT_TRUE(pObject->Load(pDevice));
     const D3DXVECTOR3 vAt(12.0f, -3.0f, 40.0f);
     c.place(pObject.get(), vAt);
@@ -228,9 +230,9 @@ TEST_P(SceneClassTest, AfterADrawTheWorldBoxIsTheLocalBoxMovedToThePlaceOrStaysE
     CXMesh* pMesh = c.mesh(pObject.get());
     ASSERT_EQ(Record().frameDraws.size(), before + pMesh->vecMaterials.size());
     ASSERT_GT(pMesh->vecMaterials.size(), 0u);
-    // Unrotated at scale 1: the object is drawn moved by its place.
+    // Unrotated: the object is drawn scaled, then moved to its place.
     const D3DMATRIX& world = Record().frameDraws.back().state.world;
-    EXPECT_TRUE(enttest::MatrixNear(world, enttest::Translation(vAt.x, vAt.y, vAt.z), 1e-5f));
+    EXPECT_TRUE(enttest::MatrixNear(world, enttest::Scaling(2.0f) * enttest::Translation(vAt.x, vAt.y, vAt.z), 1e-5f));
 
     const AABB& box = c.box(pObject.get())->aabb;
     if (c.bWorldBox) {
