@@ -16,6 +16,7 @@ CPlayerTankCanon* g_pPlayerTankCanon = nullptr;
 CEnemyTank* g_pEnemyTanks[ENEMY_TANK_COUNT] = {};
 std::vector<CStaticMesh*> g_vecFlags;
 std::vector<CAIMen*> g_vecAIMen;
+CCamera g_camera(CAMERA_EXTERNAL);
 D3DXVECTOR3 g_vCameraPosition(0, 0, 0);
 int g_nCameraMode = CAMERA_MODE_CHASE;
 float g_fCloseCameraHeight = 7.0f;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/d3dx9math.h"
+#include "render/BoundingBox.h"
+#include "render/Camera.h"
 #include "shell/D3DTimer.h"
 #include "platform/win32.h"
 
@@ -37,13 +39,41 @@ public:
     ~CGame();
 
     bool Load(HWND hWnd);
-    void Update();
-    void Render();
     void ClearEffects();
     void Shutdown();
 
+    // Frame update and render
+    void Update();
+    void Render();
+
+    // Scene creation and level reset
+    bool CreateGameObjects();
+    void ActivateEnemies();
+    void ResetLevel();
     int GetLevel();
     void SetLevel(int nLevel);
+
+    // Levels, lives and enemy respawn
+    void CheckLevelProgress();
+    void CheckPlayerDeath();
+    void RespawnEnemyTanks(int nHitTank);
+
+    // Firing and fire-rate timers
+    void PlayerFire();
+    bool CanPlayerFire();
+    void EnemyFire(int i, bool bTank, bool bAIMen);
+    bool CanEnemyTankFire(int i);
+    bool CanAIMenFire(int i);
+
+    // Collision rules
+    void CheckCollisions();
+
+    // Particle effects
+    void AddFireParticles(D3DXVECTOR3 vPosition);
+    void AddFloorParticles(D3DXVECTOR3 vPosition);
+    void AddWheelParticles(D3DXVECTOR3 vPosition);
+    void AddTankParticles(D3DXVECTOR3 vPosition);
+    void AddRespawnParticles(D3DXVECTOR3 vPosition);
 
     float fLastTick;
     float fCurrentTick;
@@ -60,6 +90,15 @@ public:
     bool bPlayGameOverSound;
     int nActiveEnemies;
     int nFlagsLeft;
+    AABB boxEnemyTank;
+    AABB boxOtherEnemyTank;
+    AABB boxPlayer;
+    AABB boxPlayerBullet;
+    AABB boxEnemyBullet;
+    AABB boxMissile;
+    AABB boxFlag;
+    AABB boxTower;
+    AABB boxAIMen;
     D3DXVECTOR3 vPlayerPosition;
     D3DXVECTOR3 vPlayerBulletPosition;
     D3DXVECTOR3 vEnemyBulletPosition;
@@ -101,6 +140,7 @@ extern CPlayerTankCanon* g_pPlayerTankCanon;
 extern CEnemyTank* g_pEnemyTanks[ENEMY_TANK_COUNT];
 extern std::vector<CStaticMesh*> g_vecFlags;
 extern std::vector<CAIMen*> g_vecAIMen;
+extern CCamera g_camera;
 extern D3DXVECTOR3 g_vCameraPosition;
 extern int g_nCameraMode;
 extern float g_fCloseCameraHeight;
