@@ -112,23 +112,6 @@ bool CGame::Load(HWND) {
     return true;
 }
 
-void CGame::Update() {}
-
-void CGame::Render() {
-    QueryPerformanceCounter(&liRenderStart);
-    g_pDirectXManager->BeginFrame();
-
-    g_pDirectXManager->EndFrame();
-    QueryPerformanceCounter(&liRenderEnd);
-    fRenderTime = static_cast<float>(static_cast<double>(liRenderEnd.QuadPart - liRenderStart.QuadPart) /
-                                     static_cast<double>(liFrequency.QuadPart));
-
-    g_frameTimer.Update();
-    playerFireTimer.Update();
-    for (int i = 0; i < ENEMY_TANK_COUNT; i++) enemyTankFireTimers[i].Update();
-    for (int i = 0; i < AI_MEN_COUNT; i++) aiMenFireTimers[i].Update();
-}
-
 void CGame::ClearEffects() {
     vecFireParticles.clear();
     vecFloorParticles.clear();
