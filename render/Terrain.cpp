@@ -38,7 +38,9 @@ void FailBox(const char* szText) {
 
 }  // namespace
 
-float LinearInterpolate(float a, float b, float t) { return a - a * t + b * t; }
+float LinearInterpolate(float a, float b, float t) {
+    return a - a * t + b * t;
+}
 
 CTerrain::CTerrain(IDirect3DDevice9* pDevice, std::string strHeightMapFile, float fVertsPerRow,
                    float fVertsPerCol, float fCellSpacing, float fHeightScale)
@@ -113,9 +115,11 @@ bool CTerrain::computeVertices() {
                                            TerrainVertex::FVF, D3DPOOL_MANAGED, &pVertexBuffer, nullptr)))
         return false;
 
-    const int nStartX = int(-fWidth / 2);
-    const int nStartZ = int(fDepth / 2);
-    const int nStep = int(fCellSpacing);
+    // Whole-number start and step; the positions are worked out in floats so
+    // that no size, however odd, overflows an integer.
+    const float fStartX = float(TruncateToInt(-fWidth / 2));
+    const float fStartZ = float(TruncateToInt(fDepth / 2));
+    const float fStep = float(TruncateToInt(fCellSpacing));
     const float fUStep = 1.0f / fCellsPerRow;
     const float fVStep = 1.0f / fCellsPerCol;
 
@@ -124,9 +128,9 @@ bool CTerrain::computeVertices() {
     for (int i = 0; i < nVertsPerCol; ++i) {
         for (int j = 0; j < nVertsPerRow; ++j) {
             const int nIndex = i * nVertsPerRow + j;
-            pVertices[nIndex] = TerrainVertex(float(nStartX + j * nStep), float(vecHeights[nIndex]),
-                                              float(nStartZ - i * nStep), float(j) * fUStep,
-                                              float(i) * fVStep);
+            pVertices[nIndex] =
+                TerrainVertex(fStartX + float(j) * fStep, float(vecHeights[nIndex]),
+                              fStartZ - float(i) * fStep, float(j) * fUStep, float(i) * fVStep);
         }
     }
     pVertexBuffer->Unlock();

@@ -11,8 +11,7 @@
 
 // One grid vertex: position, then one set of texture coordinates (20 bytes).
 struct TerrainVertex {
-    TerrainVertex(float x, float y, float z, float u, float v)
-        : x(x), y(y), z(z), u(u), v(v) {}
+    TerrainVertex(float x, float y, float z, float u, float v) : x(x), y(y), z(z), u(u), v(v) {}
 
     float x, y, z;
     float u, v;
@@ -27,8 +26,8 @@ class CTerrain {
 public:
     // Reads the height map and builds the grid. A step that fails shows its
     // box and asks the program to quit, and building goes on regardless.
-    CTerrain(IDirect3DDevice9* pDevice, std::string strHeightMapFile, float fVertsPerRow,
-             float fVertsPerCol, float fCellSpacing, float fHeightScale);
+    CTerrain(IDirect3DDevice9* pDevice, std::string strHeightMapFile, float fVertsPerRow, float fVertsPerCol,
+             float fCellSpacing, float fHeightScale);
     ~CTerrain();
 
     CTerrain(const CTerrain&) = delete;

@@ -23,10 +23,13 @@ D3DXCOLOR BandColour(float fValue) {
 }
 
 // The cell grid's counts, 0 for a grid without cells.
-int Cells(float fCount) { return fCount >= 1.0f && fCount < 65536.0f ? int(fCount) : 0; }
+int Cells(float fCount) {
+    return fCount >= 1.0f && fCount < 65536.0f ? int(fCount) : 0;
+}
 
 bool IsX8R8G8B8(IDirect3DTexture9* pTexture, D3DSURFACE_DESC* pDesc) {
-    return pTexture != nullptr && SUCCEEDED(pTexture->GetLevelDesc(0, pDesc)) && pDesc->Format == D3DFMT_X8R8G8B8;
+    return pTexture != nullptr && SUCCEEDED(pTexture->GetLevelDesc(0, pDesc)) &&
+           pDesc->Format == D3DFMT_X8R8G8B8;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The game's own terrain drawn on the OpenGL device and seen from high
 // above: the grid lands in the middle of the frame, textured, and the
 // background shows only around it.
+#include "render/Terrain.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
-#include "render/Terrain.h"
 
 using namespace platform::testing;
 
@@ -55,8 +56,8 @@ protected:
         pp.EnableAutoDepthStencil = TRUE;
         pp.AutoDepthStencilFormat = D3DFMT_D16;
         pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                     &pp, &pDevice),
+        ASSERT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd,
+                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice),
                   D3D_OK);
     }
 

@@ -1,6 +1,8 @@
 // CTerrain on the null device: reading height maps good and bad, heights at
 // and between grid points and off the grid, the vertex and index layout,
 // and what render sets and draws.
+#include "render/Terrain.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing.h"
 #include "d3dx9_image_test_files.h"
-#include "render/Terrain.h"
+#include "platform/testing.h"
 #include "xfile_null_device.h"
 
 namespace pt = platform::testing;
@@ -35,8 +36,12 @@ std::string Flat(unsigned char byte, size_t nCount = BYTES) {
 
 // World position of a point inside grid cell (row, col) at fractions (dx, dz)
 // of the way toward +x and toward -z.
-float WorldX(int nCol, float dx) { return -315.0f + 10.0f * (float(nCol) + dx); }
-float WorldZ(int nRow, float dz) { return 315.0f - 10.0f * (float(nRow) + dz); }
+float WorldX(int nCol, float dx) {
+    return -315.0f + 10.0f * (float(nCol) + dx);
+}
+float WorldZ(int nRow, float dz) {
+    return 315.0f - 10.0f * (float(nRow) + dz);
+}
 
 bool QuitPosted() {
     MSG msg;
@@ -58,8 +63,8 @@ protected:
 
 struct ReadCase {
     const char* name;
-    bool bWrite;        // else the file is missing
-    size_t nBytes;      // file length, each byte (k * 7) mod 256
+    bool bWrite;    // else the file is missing
+    size_t nBytes;  // file length, each byte (k * 7) mod 256
     bool bReadOk;
 };
 
@@ -94,14 +99,12 @@ TEST_P(TerrainReadTest, EveryVertexGetsItsByteHalvedOrZero) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TerrainReadTest,
-                         ::testing::Values(ReadCase{"Exact", true, BYTES, true},
-                                           ReadCase{"Missing", false, 0, false},
-                                           ReadCase{"Empty", true, 0, true},
-                                           ReadCase{"Short", true, 100, true},
-                                           ReadCase{"OneShort", true, BYTES - 1, true},
-                                           ReadCase{"Long", true, BYTES + 904, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, TerrainReadTest,
+    ::testing::Values(ReadCase{"Exact", true, BYTES, true}, ReadCase{"Missing", false, 0, false},
+                      ReadCase{"Empty", true, 0, true}, ReadCase{"Short", true, 100, true},
+                      ReadCase{"OneShort", true, BYTES - 1, true}, ReadCase{"Long", true, BYTES + 904, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerrainTest, AFolderInPlaceOfTheFileFailsToRead) {
     std::filesystem::create_directories(dir / "map.raw");
@@ -138,8 +141,8 @@ TEST_F(TerrainTest, DerivedSizesFollowTheGrid) {
     EXPECT_EQ(pTerrain->fNumVertices, 4096.0f);
     EXPECT_EQ(pTerrain->fNumTriangles, 7938.0f);
     const D3DMATERIAL9& m = pTerrain->terrainMaterial;
-    const float expected[] = {0.83f, 0.8f, 0.65f, 1.0f, 0.83f / 1.5f, 0.8f / 1.5f, 0.65f / 1.5f, 1.0f,
-                              0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const float expected[] = {
+        0.83f, 0.8f, 0.65f, 1.0f, 0.83f / 1.5f, 0.8f / 1.5f, 0.65f / 1.5f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(0, std::memcmp(&m, expected, sizeof expected));
 }
 
@@ -160,9 +163,10 @@ TEST_F(TerrainTest, SamplesOffTheGridReadAsZeroAndAreNotStored) {
 
 TEST_F(TerrainTest, FlatGroundIsTheSameHeightEverywhereOnAndOffTheGrid) {
     auto pTerrain = Make(Flat(200));
-    const float points[][2] = {{-315, 315}, {314.9f, -314.9f}, {0, 0}, {5, -5}, {-1000, 1000},
-                               {1000, -1000}, {315, -315}, {-315.01f, 0}, {0, 315.01f}};
-    for (const auto& p : points) EXPECT_FLOAT_EQ(pTerrain->getHeight(p[0], p[1]), 100.0f) << p[0] << "," << p[1];
+    const float points[][2] = {{-315, 315},   {314.9f, -314.9f}, {0, 0},        {5, -5},     {-1000, 1000},
+                               {1000, -1000}, {315, -315},       {-315.01f, 0}, {0, 315.01f}};
+    for (const auto& p : points)
+        EXPECT_FLOAT_EQ(pTerrain->getHeight(p[0], p[1]), 100.0f) << p[0] << "," << p[1];
 }
 
 // One cell, row 10 column 20, with corners A = 0, B = 10, C = 20, D = 30
@@ -185,17 +189,16 @@ TEST_P(TerrainCellTest, HeightIsThatOfTheDrawnTriangle) {
         << "dx " << c.dx << " dz " << c.dz;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, TerrainCellTest,
-    ::testing::Values(CellCase{0, 0, 0},              // A
-                      CellCase{0.25f, 0.25f, 7.5f},   // first triangle: 0 + 2.5 + 5
-                      CellCase{0.75f, 0.75f, 22.5f},  // second: 30 - 2.5 - 5
-                      CellCase{0.5f, 0.5f, 15},       // centre, on the diagonal: (B + C) / 2
-                      CellCase{0.5f, 0, 5},           // along the +z edge, A to B
-                      CellCase{0, 0.5f, 10},          // along the -x edge, A to C
-                      CellCase{0.9f, 0.05f, 10},     // near B in the first triangle: 9 + 1
-                      CellCase{0.25f, 0.75f, 17.5f},  // on the diagonal
-                      CellCase{0.1f, 0.2f, 5}));
+INSTANTIATE_TEST_SUITE_P(Points, TerrainCellTest,
+                         ::testing::Values(CellCase{0, 0, 0},              // A
+                                           CellCase{0.25f, 0.25f, 7.5f},   // first triangle: 0 + 2.5 + 5
+                                           CellCase{0.75f, 0.75f, 22.5f},  // second: 30 - 2.5 - 5
+                                           CellCase{0.5f, 0.5f, 15},   // centre, on the diagonal: (B + C) / 2
+                                           CellCase{0.5f, 0, 5},       // along the +z edge, A to B
+                                           CellCase{0, 0.5f, 10},      // along the -x edge, A to C
+                                           CellCase{0.9f, 0.05f, 10},  // near B in the first triangle: 9 + 1
+                                           CellCase{0.25f, 0.75f, 17.5f},  // on the diagonal
+                                           CellCase{0.1f, 0.2f, 5}));
 
 // A map that climbs toward +x tells the columns apart from the rows, and
 // one that climbs toward -z tells row 0 (at +z) from the last row.
@@ -247,7 +250,8 @@ TEST_F(TerrainTest, HeightsOffTheGridAreFiniteForAnyInput) {
 TEST_F(TerrainTest, DegenerateGridsAnswerWithoutReadingPastTheHeights) {
     struct Grid {
         float fRow, fCol, fSpacing;
-    } grids[] = {{1, 1, 10}, {1, 64, 10}, {0, 0, 10}, {-5, 64, 10}, {64, 64, 0}, {2.5f, 3.7f, 10}, {NAN, 4, 10}};
+    } grids[] = {{1, 1, 10},  {1, 64, 10},      {0, 0, 10},  {-5, 64, 10},
+                 {64, 64, 0}, {2.5f, 3.7f, 10}, {NAN, 4, 10}};
     for (const Grid& g : grids) {
         auto pTerrain = Make(Flat(200), g.fRow, g.fCol, g.fSpacing);
         for (float x : {-1000.0f, 0.0f, 3.0f, 1000.0f}) {
@@ -260,7 +264,8 @@ TEST_F(TerrainTest, DegenerateGridsAnswerWithoutReadingPastTheHeights) {
 // ---------------------------------------------------------------- the grid's buffers
 
 TEST_F(TerrainTest, VerticesRunFromMinusXAlongEachRowAndRowsStepTowardMinusZ) {
-    auto pTerrain = Make(Bytes(BYTES, [](int nRow, int nCol) { return (unsigned char)((nRow * 5 + nCol * 3) % 256); }));
+    auto pTerrain =
+        Make(Bytes(BYTES, [](int nRow, int nCol) { return (unsigned char)((nRow * 5 + nCol * 3) % 256); }));
     ASSERT_NE(pTerrain->pVertexBuffer, nullptr);
     D3DVERTEXBUFFER_DESC desc;
     ASSERT_EQ(pTerrain->pVertexBuffer->GetDesc(&desc), D3D_OK);
@@ -283,6 +288,25 @@ TEST_F(TerrainTest, VerticesRunFromMinusXAlongEachRowAndRowsStepTowardMinusZ) {
             ASSERT_FLOAT_EQ(v.v, float(i) / 63.0f);
             // The surface under a vertex is the vertex.
             ASSERT_NEAR(pTerrain->getHeight(v.x, v.z), v.y, 1e-4);
+        }
+    pTerrain->pVertexBuffer->Unlock();
+}
+
+TEST_F(TerrainTest, OddSizedGridsPlaceVerticesFromTheTruncatedStartAndStep) {
+    // Four by three vertices 2.5 apart: 7.5 wide and 5 deep, so x starts at
+    // -3 and z at +2, in whole steps of 2.
+    auto pTerrain = Make(std::string(12, char(40)), 4, 3, 2.5f);
+    ASSERT_NE(pTerrain->pVertexBuffer, nullptr);
+    TerrainVertex* pVertices = nullptr;
+    ASSERT_EQ(pTerrain->pVertexBuffer->Lock(0, 0, reinterpret_cast<void**>(&pVertices), 0), D3D_OK);
+    const float xs[] = {-3, -1, 1, 3}, zs[] = {2, 0, -2};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_EQ(pVertices[i * 4 + j].x, xs[j]) << i << "," << j;
+            EXPECT_EQ(pVertices[i * 4 + j].z, zs[i]) << i << "," << j;
+            EXPECT_EQ(pVertices[i * 4 + j].y, 20.0f);
+            EXPECT_FLOAT_EQ(pVertices[i * 4 + j].u, float(j) / 3.0f);
+            EXPECT_FLOAT_EQ(pVertices[i * 4 + j].v, float(i) / 2.0f);
         }
     pTerrain->pVertexBuffer->Unlock();
 }
@@ -346,7 +370,8 @@ TEST_P(TerrainBuildFailureTest, ShowsItsBoxPostsTheQuitAndBuildsTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, TerrainBuildFailureTest,
-    ::testing::Values(BuildFailure{"VertexBuffer", pt::D3D9Call::CreateVertexBuffer, "computeVertices - FAILED"},
+    ::testing::Values(BuildFailure{"VertexBuffer", pt::D3D9Call::CreateVertexBuffer,
+                                   "computeVertices - FAILED"},
                       BuildFailure{"IndexBuffer", pt::D3D9Call::CreateIndexBuffer, "computeIndices - FAILED"},
                       BuildFailure{"FirstLock", pt::D3D9Call::Lock, "computeVertices - FAILED"}),
     [](const auto& info) { return std::string(info.param.name); });

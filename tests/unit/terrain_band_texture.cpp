@@ -89,16 +89,17 @@ TEST_P(BandColourTest, FlatGroundLitFromAboveIsOneBandAtFullBrightness) {
 // At half scale the heights are halved and truncated, so values come back even.
 INSTANTIATE_TEST_SUITE_P(
     Heights, BandColourTest,
-    ::testing::Values(BandCase{100, 0.5f, DWORD(COLOUR_JADE)}, BandCase{60, 0.5f, DWORD(COLOUR_LIGHT_GRASS)},
-                      BandCase{0, 0.5f, DWORD(COLOUR_PALE_YELLOW)}, BandCase{85, 0.5f, DWORD(COLOUR_LIGHT_GRASS)},
-                      BandCase{255, 0.5f, DWORD(COLOUR_WHITE)}, BandCase{213, 0.5f, DWORD(COLOUR_GREY_BROWN)},
-                      // At full scale the bounds show exactly: each band starts at its bound.
-                      BandCase{42, 1.0f, DWORD(COLOUR_PALE_YELLOW)}, BandCase{43, 1.0f, DWORD(COLOUR_LIGHT_GRASS)},
-                      BandCase{84, 1.0f, DWORD(COLOUR_LIGHT_GRASS)}, BandCase{85, 1.0f, DWORD(COLOUR_JADE)},
-                      BandCase{127, 1.0f, DWORD(COLOUR_JADE)}, BandCase{128, 1.0f, DWORD(COLOUR_DARK_GRASS)},
-                      BandCase{169, 1.0f, DWORD(COLOUR_DARK_GRASS)}, BandCase{170, 1.0f, DWORD(COLOUR_GREY_BROWN)},
-                      BandCase{212, 1.0f, DWORD(COLOUR_GREY_BROWN)}, BandCase{213, 1.0f, DWORD(COLOUR_WHITE)},
-                      BandCase{255, 1.0f, DWORD(COLOUR_WHITE)}));
+    ::testing::Values(
+        BandCase{100, 0.5f, DWORD(COLOUR_JADE)}, BandCase{60, 0.5f, DWORD(COLOUR_LIGHT_GRASS)},
+        BandCase{0, 0.5f, DWORD(COLOUR_PALE_YELLOW)}, BandCase{85, 0.5f, DWORD(COLOUR_LIGHT_GRASS)},
+        BandCase{255, 0.5f, DWORD(COLOUR_WHITE)}, BandCase{213, 0.5f, DWORD(COLOUR_GREY_BROWN)},
+        // At full scale the bounds show exactly: each band starts at its bound.
+        BandCase{42, 1.0f, DWORD(COLOUR_PALE_YELLOW)}, BandCase{43, 1.0f, DWORD(COLOUR_LIGHT_GRASS)},
+        BandCase{84, 1.0f, DWORD(COLOUR_LIGHT_GRASS)}, BandCase{85, 1.0f, DWORD(COLOUR_JADE)},
+        BandCase{127, 1.0f, DWORD(COLOUR_JADE)}, BandCase{128, 1.0f, DWORD(COLOUR_DARK_GRASS)},
+        BandCase{169, 1.0f, DWORD(COLOUR_DARK_GRASS)}, BandCase{170, 1.0f, DWORD(COLOUR_GREY_BROWN)},
+        BandCase{212, 1.0f, DWORD(COLOUR_GREY_BROWN)}, BandCase{213, 1.0f, DWORD(COLOUR_WHITE)},
+        BandCase{255, 1.0f, DWORD(COLOUR_WHITE)}));
 
 TEST_F(BandTextureTest, TheColourTableHoldsTheBandColours) {
     EXPECT_EQ(DWORD(COLOUR_PALE_YELLOW), 0xFFFFF99Du);
@@ -177,13 +178,14 @@ TEST_F(BandTextureTest, ShadeFollowsTheCellsFaceNotItsNeighbours) {
         float fShade;
     } cases[] = {
         {{0, 1, 0}, 10 / len},
-        {{-0.6f, 0.8f, 0}, (0.6f + 8.0f) / len},   // leaning toward -x: brighter
-        {{0.6f, 0.8f, 0}, (-0.6f + 8.0f) / len},   // toward +x: darker
-        {{0, 0.8f, 0.6f}, (8.0f + 1.2f) / len},    // toward +z, where the ground falls away
-        {{1, -0.05f, 0}, 0.0f},                    // below the face
+        {{-0.6f, 0.8f, 0}, (0.6f + 8.0f) / len},  // leaning toward -x: brighter
+        {{0.6f, 0.8f, 0}, (-0.6f + 8.0f) / len},  // toward +x: darker
+        {{0, 0.8f, 0.6f}, (8.0f + 1.2f) / len},   // toward +z, where the ground falls away
+        {{1, -0.05f, 0}, 0.0f},                   // below the face
     };
     for (auto& c : cases)
-        for (int cell : {0, 20, 62}) EXPECT_NEAR(pTerrain->shadeCell(cell, 62 - cell, &c.direction), c.fShade, 1e-5);
+        for (int cell : {0, 20, 62})
+            EXPECT_NEAR(pTerrain->shadeCell(cell, 62 - cell, &c.direction), c.fShade, 1e-5);
 }
 
 // ---------------------------------------------------------------- the texture
@@ -242,8 +244,9 @@ TEST_F(BandTextureTest, LightingNeedsAnX8R8G8B8Texture) {
     Make(Bytes([](int, int) { return 100; }));
     D3DXVECTOR3 up(0, 1, 0);
     EXPECT_FALSE(pTerrain->lightTerrain(&up));  // no texture at all
-    ASSERT_EQ(D3DXCreateTexture(pDevice, 63, 63, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTerrain->pTextureStage1),
-              D3D_OK);
+    ASSERT_EQ(
+        D3DXCreateTexture(pDevice, 63, 63, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTerrain->pTextureStage1),
+        D3D_OK);
     EXPECT_FALSE(pTerrain->lightTerrain(&up));
     EXPECT_TRUE(pt::MessageBoxes().empty());
 }
@@ -252,8 +255,9 @@ TEST_F(BandTextureTest, LightingNeedsAnX8R8G8B8Texture) {
 // painted nor shaded, and nothing is written past the level.
 TEST_F(BandTextureTest, LightingTouchesOnlyTheTexelsOfTheCells) {
     Make(Bytes([](int, int) { return 100; }));
-    ASSERT_EQ(D3DXCreateTexture(pDevice, 64, 64, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &pTerrain->pTextureStage1),
-              D3D_OK);
+    ASSERT_EQ(
+        D3DXCreateTexture(pDevice, 64, 64, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &pTerrain->pTextureStage1),
+        D3D_OK);
     D3DLOCKED_RECT rect;
     ASSERT_EQ(pTerrain->pTextureStage1->LockRect(0, &rect, nullptr, 0), D3D_OK);
     for (int i = 0; i < 64; ++i)
