@@ -96,17 +96,18 @@ TEST(AssetFiles, BothSpellingsOfTheSoundFolderAreSeparateFolders) {
   EXPECT_FALSE(ExistsWithExactCase(RunDir(), "sounds/tank.wav"));
 }
 
-TEST(AssetFiles, TheToolWritesTheSameBytesEveryTimeAndTheBuildWroteThem) {
-  TempDir first("assets-a"), second("assets-b");
+// The build's run of the tool and this one, in another process at another
+// time, give the same bytes: nothing depends on the clock, the machine or
+// unseeded randomness.
+TEST(AssetFiles, TheToolWritesTheSameBytesEveryTime) {
+  TempDir fresh("assets-fresh");
   std::string error;
-  ASSERT_TRUE(assets::WriteAssets(first.Path().string(), error)) << error;
-  ASSERT_TRUE(assets::WriteAssets(second.Path().string(), error)) << error;
+  ASSERT_TRUE(assets::WriteAssets(fresh.Path().string(), error)) << error;
   for (const std::string& path : assets::AssetPaths()) {
     SCOPED_TRACE(path);
-    std::vector<char> a = ReadBytes(first.Path() / path);
-    ASSERT_FALSE(a.empty());
-    EXPECT_TRUE(a == ReadBytes(second.Path() / path));
-    EXPECT_TRUE(a == ReadBytes(fs::path(RunDir()) / path)) << "the run folder is out of date";
+    std::vector<char> bytes = ReadBytes(fresh.Path() / path);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_TRUE(bytes == ReadBytes(fs::path(RunDir()) / path));
   }
 }
 

@@ -28,6 +28,7 @@ V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x
 
 struct XMaterial {
   std::string name;
+  double emissive = 0;  // sum of the emissive colour's channels
   std::string texture;
 };
 
@@ -133,7 +134,8 @@ XMesh Parse(const fs::path& path) {
         XMaterial material;
         material.name = t.Next();
         t.Expect("{");
-        for (int i = 0; i < 4 + 1 + 3 + 3; ++i) t.Number();
+        for (int i = 0; i < 4 + 1 + 3; ++i) t.Number();  // face colour, power, specular
+        for (int i = 0; i < 3; ++i) material.emissive += t.Number();
         while (t.Peek() != "}") {
           t.Expect("TextureFilename");
           t.Expect("{");
@@ -273,6 +275,18 @@ TEST(AssetMeshes, TheHullHasTheTanksSizesCentredOnItsOrigin) {
     // The tanks rest their centre half a hull height above the ground.
     EXPECT_NEAR(a.max + a.min, 0.0, a.size * 0.01);
   }
+}
+
+TEST(AssetMeshes, TheHullsNoseIsAtPlusZ) {
+  // Its lamps are the only glowing faces, and they look ahead.
+  const XMesh& hull = Mesh("tankBody.X");
+  size_t lampFaces = 0;
+  for (size_t i = 0; i < hull.faces.size(); ++i) {
+    if (hull.materials[hull.faceMaterials[i]].emissive <= 0) continue;
+    ++lampFaces;
+    for (uint32_t v : hull.faces[i]) EXPECT_GT(hull.positions[v].z, 3.0);
+  }
+  EXPECT_GT(lampFaces, 0u);
 }
 
 TEST(AssetMeshes, GunsAndLauncherPointAlongZToTheirMuzzles) {
