@@ -194,7 +194,13 @@ void CPlayerTank::FollowTerrain() {
     D3DXVECTOR3 vSum = (vCornerNormals[0] + vCornerNormals[1] + vCornerNormals[2] + vCornerNormals[3]) / 4.0f;
     D3DXVec3Normalize(&vGroundNormal, &vSum);
 
-    fSideSlope = SlopeAlong(vSide, vGroundNormal);
+    // The side slope is measured across the heading on the level. vSide
+    // leans with the hull as last drawn, and against it a hull already lying
+    // on a side slope would measure none and drop back level next frame,
+    // rocking between the two for as long as it stood there.
+    D3DXVECTOR3 vLevelSide(vDirection.z, 0.0f, -vDirection.x);
+    D3DXVec3Normalize(&vLevelSide, &vLevelSide);
+    fSideSlope = SlopeAlong(vLevelSide, vGroundNormal);
     fForwardSlope = SlopeAlong(vDirection, vGroundNormal);
     BuildRotation();
 
