@@ -188,7 +188,10 @@ void CEnemyTank::FollowTerrain() {
     D3DXVECTOR3 vSum = (vCornerNormals[0] + vCornerNormals[1] + vCornerNormals[2] + vCornerNormals[3]) / 4.0f;
     D3DXVec3Normalize(&vGroundNormal, &vSum);
 
-    D3DXVECTOR3 vRight(matWorld._11, matWorld._12, matWorld._13);
+    // The side slope is measured along the hull's right as last drawn, but
+    // level: a right axis that already lies on the slope would read it as
+    // flat, and the hull would rock between tilted and upright every frame.
+    D3DXVECTOR3 vRight(matWorld._11, 0.0f, matWorld._13);
     D3DXVec3Normalize(&vSideAxis, &vRight);
     fSideSlope = GroundSlope(vSideAxis, vGroundNormal);
     fForwardSlope = GroundSlope(vDirection, vGroundNormal);
