@@ -91,8 +91,10 @@ void CEnemyTank::Render(IDirect3DDevice9* pDevice) {
 
     pDevice->SetTransform(D3DTS_WORLD, &matWorld);
     if (pMesh != nullptr) pMesh->Draw(pDevice);
+    // The box is measured at the hull's scale already: carry it with the
+    // rotation and translation alone, or it grows twice.
     if (pBoundingBox != nullptr)
-        pBoundingBox->UpdateWorldBox(matWorld, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
+        pBoundingBox->UpdateWorldBox(matTranslation, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
 }
 
 void CEnemyTank::SetScale(float fNewScale) { fScale = fNewScale; }

@@ -157,10 +157,8 @@ TEST_F(AIMenTest, RenderDrawsHimScaledTurnedAndPlacedWithHisBoxAroundHim) {
     EXPECT_TRUE(MatrixNear(D3DXMATRIX(Record().frameDraws.back().state.world), man.matWorld, 0.0f));
 
     // The collision rules see the box where he stands: turned a quarter, his
-    // local z becomes world -x, and x becomes +z. (The game draws the men at
-    // scale 1; the box is measured already scaled.)
-    man.SetScale(1.0f);
-    man.Render(pDevice);
+    // local z becomes world -x, and x becomes +z. The box was measured at his
+    // scale, so it is carried without scaling it again.
     AABB box;
     man.GetBoundingBox(box);
     const D3DXVECTOR3 vMin = box.vLocalMin, vMax = box.vLocalMax;

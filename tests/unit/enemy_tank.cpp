@@ -315,23 +315,31 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EnemyTankTest, RenderBuildsScaleRotationTranslationAndMovesTheBox) {
     UseRunFolder();
     MakeTerrain([](float, float) { return 0.0f; });
-    CEnemyTank tank;
-    tank.SetScale(1.0f);
-    ASSERT_TRUE(tank.Load(pDevice));
-    tank.SetPosition(D3DXVECTOR3(50, 2.11f, -40));
-    Frame(tank, pDevice, D3DXVECTOR3(50, 2.11f, 200));  // straight along +z
-    D3DXMATRIX expected = tank.matRotation * enemytest::Translation(50, 2.11f, -39.8f);
-    EXPECT_TRUE(MatrixNear(tank.matWorld, expected));
-    EXPECT_EQ(D3DXMATRIX(Record().frameDraws.back().state.world), tank.matWorld);
-    AABB box;
-    tank.GetBoundingBox(box);
-    EXPECT_TRUE(VectorNear(box.vWorldMin, box.vLocalMin + D3DXVECTOR3(50, 2.11f, -39.8f), 1e-3f));
-    EXPECT_TRUE(VectorNear(box.vWorldMax, box.vLocalMax + D3DXVECTOR3(50, 2.11f, -39.8f), 1e-3f));
-    D3DXVECTOR3 vPosition, vForward;
-    tank.GetPosition(vPosition);
-    EXPECT_EQ(vPosition, tank.vPosition);
-    tank.GetForwardDirection(vForward);
-    EXPECT_TRUE(VectorNear(vForward, D3DXVECTOR3(0, 0, 1)));
+    AABB unscaled;
+    for (float fScale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(fScale);
+        CEnemyTank tank;
+        tank.SetScale(fScale);
+        ASSERT_TRUE(tank.Load(pDevice));
+        tank.SetPosition(D3DXVECTOR3(50, 2.11f, -40));
+        Frame(tank, pDevice, D3DXVECTOR3(50, 2.11f, 200));  // straight along +z
+        const D3DXVECTOR3 vAt(50, 2.11f, -39.8f);
+        D3DXMATRIX expected = enemytest::Scaling(fScale) * tank.matRotation * enemytest::Translation(vAt.x, vAt.y, vAt.z);
+        EXPECT_TRUE(MatrixNear(tank.matWorld, expected));
+        EXPECT_EQ(D3DXMATRIX(Record().frameDraws.back().state.world), tank.matWorld);
+        // The world box is the drawn hull's: the measured box, scaled once, moved.
+        AABB box;
+        tank.GetBoundingBox(box);
+        if (fScale == 1.0f) unscaled = box;
+        EXPECT_TRUE(VectorNear(box.vLocalMin, unscaled.vLocalMin * fScale, 1e-4f));
+        EXPECT_TRUE(VectorNear(box.vWorldMin, box.vLocalMin + vAt, 1e-3f));
+        EXPECT_TRUE(VectorNear(box.vWorldMax, box.vLocalMax + vAt, 1e-3f));
+        D3DXVECTOR3 vPosition, vForward;
+        tank.GetPosition(vPosition);
+        EXPECT_EQ(vPosition, tank.vPosition);
+        tank.GetForwardDirection(vForward);
+        EXPECT_TRUE(VectorNear(vForward, D3DXVECTOR3(0, 0, 1)));
+    }
 }
 
 TEST_F(EnemyTankTest, WithoutATerrainFollowTerrainLeavesTheHullAlone) {
