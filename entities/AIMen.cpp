@@ -54,13 +54,16 @@ void CAIMen::Render(IDirect3DDevice9* pDevice) {
     D3DXMatrixRotationY(&matRotation, fYaw);
     D3DXMatrixScaling(&matScale, fScale, fScale, fScale);
     D3DXMatrixMultiply(&matWorld, &matRotation, &matWorld);
+    D3DXMATRIX matPlace = matWorld;
     D3DXMatrixMultiply(&matWorld, &matScale, &matWorld);
 
     pDevice->SetTransform(D3DTS_WORLD, &matWorld);
     if (pMesh != nullptr) pMesh->Draw(pDevice);
-    // The collision rules test the box where the man was just drawn.
+    // The collision rules test the box where the man was just drawn. The box
+    // is measured at his scale already: carry it without the scale, or it
+    // grows twice.
     if (pBoundingBox != nullptr)
-        pBoundingBox->UpdateWorldBox(matWorld, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
+        pBoundingBox->UpdateWorldBox(matPlace, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
 }
 
 void CAIMen::SetScale(float fNewScale) { fScale = fNewScale; }

@@ -91,8 +91,10 @@ void CEnemyTank::Render(IDirect3DDevice9* pDevice) {
 
     pDevice->SetTransform(D3DTS_WORLD, &matWorld);
     if (pMesh != nullptr) pMesh->Draw(pDevice);
+    // The box is measured at the hull's scale already: carry it with the
+    // rotation and translation alone, or it grows twice.
     if (pBoundingBox != nullptr)
-        pBoundingBox->UpdateWorldBox(matWorld, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
+        pBoundingBox->UpdateWorldBox(matTranslation, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
 }
 
 void CEnemyTank::SetScale(float fNewScale) { fScale = fNewScale; }
@@ -188,7 +190,10 @@ void CEnemyTank::FollowTerrain() {
     D3DXVECTOR3 vSum = (vCornerNormals[0] + vCornerNormals[1] + vCornerNormals[2] + vCornerNormals[3]) / 4.0f;
     D3DXVec3Normalize(&vGroundNormal, &vSum);
 
-    D3DXVECTOR3 vRight(matWorld._11, matWorld._12, matWorld._13);
+    // The side slope is measured along the hull's right as last drawn, but
+    // level: a right axis that already lies on the slope would read it as
+    // flat, and the hull would rock between tilted and upright every frame.
+    D3DXVECTOR3 vRight(matWorld._11, 0.0f, matWorld._13);
     D3DXVec3Normalize(&vSideAxis, &vRight);
     fSideSlope = GroundSlope(vSideAxis, vGroundNormal);
     fForwardSlope = GroundSlope(vDirection, vGroundNormal);
