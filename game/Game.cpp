@@ -4,6 +4,7 @@
 #include "game/GameState.h"
 #include "game/HighScores.h"
 #include "overlays/HudText.h"
+#include "render/ParticleSystem.h"
 #include "shell/Colours.h"
 #include "shell/Keyboard.h"
 #include "shell/RenderStates.h"
@@ -112,11 +113,23 @@ bool CGame::Load(HWND) {
     return true;
 }
 
+// Deletes the systems of one effect list and empties it.
+static void DeleteParticleSystems(std::vector<CParticleSystem*>& vecSystems) {
+    for (CParticleSystem*& pSystem : vecSystems) {
+        if (pSystem != nullptr) {
+            delete pSystem;
+            pSystem = nullptr;
+        }
+    }
+    vecSystems.clear();
+}
+
+// The respawn fountains are left alone: a level reset keeps them playing.
 void CGame::ClearEffects() {
-    vecFireParticles.clear();
-    vecFloorParticles.clear();
-    vecTankParticles.clear();
-    vecWheelParticles.clear();
+    DeleteParticleSystems(vecFireParticles);
+    DeleteParticleSystems(vecFloorParticles);
+    DeleteParticleSystems(vecTankParticles);
+    DeleteParticleSystems(vecWheelParticles);
 }
 
 void CGame::Shutdown() {
