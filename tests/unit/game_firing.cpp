@@ -75,6 +75,11 @@ protected:
         game.vecLaunchers.clear();
         ShutdownSound();
         pt::ResetSound();
+        // No game was loaded, so no Shutdown releases the device's fonts.
+        for (ID3DXFont** ppFont : {&g_pDirectXManager->pHudFont, &g_pDirectXManager->pLargeFont}) {
+            if (*ppFont) (*ppFont)->Release();
+            *ppFont = nullptr;
+        }
         GameCoreTest::TearDown();
     }
 
