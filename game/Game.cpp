@@ -1,10 +1,16 @@
 #include "game/Game.h"
 
+#include <unordered_set>
+
+#include "entities/Bullet.h"
+#include "entities/GameObject.h"
+#include "entities/PlayerTank.h"
 #include "game/Controls.h"
 #include "game/GameState.h"
 #include "game/HighScores.h"
 #include "overlays/HudText.h"
 #include "render/ParticleSystem.h"
+#include "render/Terrain.h"
 #include "shell/Colours.h"
 #include "shell/Keyboard.h"
 #include "shell/RenderStates.h"
@@ -81,12 +87,19 @@ CGame::CGame()
 
 CGame::~CGame() = default;
 
-int CGame::GetLevel() { return nLevel; }
-
-void CGame::SetLevel(int nNewLevel) { nLevel = nNewLevel; }
-
-bool CGame::Load(HWND) {
+bool CGame::Load(HWND hWnd) {
     QueryPerformanceFrequency(&liFrequency);
+
+    // A missing height map is reported by the terrain itself, which also asks
+    // the program to quit; loading goes on and the frame loop ends the run.
+    g_pTerrain = new CTerrain(g_pDirectXManager->GetDevice(), "./textures/terrainTEX/map.raw", 64.0f, 64.0f,
+                              10.0f, 0.5f);
+    g_pTerrain->loadTextures("./textures/terrainTEX/ground.tga", "./textures/terrainTEX/t1.bmp");
+
+    if (!CreateGameObjects()) {
+        MessageBoxA(hWnd, "Unable to create GameObjects", "ERROR", MB_OK);
+        return false;
+    }
 
     g_frameTimer.Init();
     playerFireTimer.Init();
@@ -102,9 +115,19 @@ bool CGame::Load(HWND) {
 
     InitialiseSound();
 
+    // Every enemy tank starts hidden; the menu shows the first level's.
+    for (CGameObject* pObject : vecGameObjects) pObject->bActive = true;
+    for (CGameObject* pObject : vecGameObjects) {
+        if (pObject->strKind == KIND_ENEMY_TANK || pObject->strKind == KIND_ENEMY_TANK_TOWER ||
+            pObject->strKind == KIND_ENEMY_TANK_CANON)
+            pObject->bActive = false;
+    }
+
     SetGameState(STATE_MENU);
     SetInputMode(INPUT_MODE_MENU);
     InitialiseScoreTable();
+
+    g_pPlayerTank->nLives = PLAYER_LIVES;
 
     InitialiseFog();
 
@@ -134,16 +157,29 @@ void CGame::ClearEffects() {
 
 void CGame::Shutdown() {
     ShutdownSound();
+
+    // The scene list owns every object, projectiles included; each goes once.
+    std::unordered_set<CGameObject*> setDeleted;
+    for (CGameObject* pObject : vecGameObjects) {
+        if (pObject != nullptr && setDeleted.insert(pObject).second) delete pObject;
+    }
     vecGameObjects.clear();
+
+    delete g_pTerrain;
     g_pTerrain = nullptr;
     pSkyBox = nullptr;
     g_pPlayerTank = nullptr;
     g_pPlayerTankCanon = nullptr;
     g_pPlayerTankTower = nullptr;
     pWall = nullptr;
-    vecPlayerBullets.clear();
-    vecMissiles.clear();
-    vecEnemyBullets.clear();
+    // A projectile that a level reset took out of the scene list but that is
+    // still in flight belongs to nobody else: it goes here, also only once.
+    for (std::vector<CBullet*>* pList : {&vecPlayerBullets, &vecMissiles, &vecEnemyBullets}) {
+        for (CBullet* pProjectile : *pList) {
+            if (pProjectile != nullptr && setDeleted.insert(pProjectile).second) delete pProjectile;
+        }
+        pList->clear();
+    }
     g_vecFlags.clear();
     for (int i = 0; i < ENEMY_TANK_COUNT; i++) {
         g_pEnemyTanks[i] = nullptr;
@@ -160,6 +196,10 @@ void CGame::Shutdown() {
         g_pDirectXManager->pHudFont = nullptr;
     }
     ClearEffects();
+    // Fountains outlive level resets, not the game; their buffers must go
+    // before the device does.
+    for (CParticleSystem* pSystem : vecRespawnParticles) delete pSystem;
+    vecRespawnParticles.clear();
     ReleaseFonts();
     ReleaseScoreFont();
     g_pDirectXManager->Release();

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "game/Game.h"
 #include "game/GameState.h"
 #include "platform/testing.h"
-#include "scratch_folder.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
 
@@ -16,9 +16,12 @@ namespace {
 
 class GameTest : public ::testing::Test {
 protected:
-    ScratchFolder folder;  // the game reads "score.txt" from its working folder
+    // The game loads its terrain, meshes and "score.txt" from its working
+    // folder: the generated run folder.
+    std::filesystem::path previous = std::filesystem::current_path();
 
     void SetUp() override {
+        std::filesystem::current_path(TREADMOOR_RUN_DIR);
         pt::ResetWin32();
         pt::ResetD3D9();
         pt::UseNullDevice(true);
@@ -34,6 +37,7 @@ protected:
         g_pDirectXManager->Release();
         pt::ResetD3D9();
         pt::ResetWin32();
+        std::filesystem::current_path(previous);
     }
 };
 

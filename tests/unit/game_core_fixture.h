@@ -11,6 +11,7 @@
 
 #include "game/Game.h"
 #include "game/GameState.h"
+#include "overlays/HudText.h"
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
 #include "shell/Colours.h"
@@ -45,6 +46,8 @@ protected:
         ASSERT_TRUE(g_pDirectXManager->Init(g_hWnd));
     }
     void TearDown() override {
+        // A game's Shutdown gives back the fonts; a test without one does here.
+        ReleaseFonts();
         g_pDirectXManager->Release();
         pt::ResetD3D9();
         pt::ResetWin32();
