@@ -79,6 +79,8 @@ void InitialiseHud() {
     for (int i = 0; i < PLAYER_LIVES; i++)
         LoadHudTexture(pDevice, "./textures/live.bmp", &g_pLifeTextures[i]);
 
+    // The bar starts whole, whatever a frame drawn before has cut it to.
+    g_nEnergyBarWidth = 200;
     g_rEnergyBar = {0, 0, g_nEnergyBarWidth, g_nEnergyBarHeight};
     g_rEnergyBarBackground = {0, 0, g_nEnergyBarBackgroundWidth, g_nEnergyBarBackgroundHeight};
     g_rEnergyBarFront = {0, 0, g_nEnergyBarFrontWidth, g_nEnergyBarFrontHeight};
