@@ -1,0 +1,203 @@
+#include "entities/EnemyTank.h"
+
+#include <cmath>
+
+#include "game/Game.h"
+#include "render/Terrain.h"
+#include "render/XMesh.h"
+
+namespace {
+
+const float HALF_PI = 1.57079637f;
+
+}  // namespace
+
+int NextEnemyTankState(int nState, float fDistance, int nHealth) {
+    switch (nState) {
+    case ENEMY_TANK_CHASE:
+        if (fDistance <= ENEMY_TANK_RANGE) nState = ENEMY_TANK_IN_RANGE;
+        if (nHealth <= 0) nState = ENEMY_TANK_DEAD;
+        break;
+    case ENEMY_TANK_IN_RANGE:
+        if (fDistance > ENEMY_TANK_RANGE) nState = ENEMY_TANK_CHASE;
+        if (nHealth <= 0) nState = ENEMY_TANK_DEAD;
+        break;
+    default:
+        // A dead tank leaves its state only when the game revives it.
+        break;
+    }
+    return nState;
+}
+
+float GroundSlope(D3DXVECTOR3 vAxis, D3DXVECTOR3 vGroundNormal) {
+    float d = D3DXVec3Dot(&vAxis, &vGroundNormal);
+    if (d > 1.0f) d = 1.0f;
+    if (d < -1.0f) d = -1.0f;
+    return std::acos(d) - HALF_PI;
+}
+
+CEnemyTank::CEnemyTank()
+    : pBoundingBox(nullptr),
+      fYaw(0.0f),
+      fTargetDistance(0.0f),
+      nHealth(FULL_HEALTH),
+      fForwardSlope(0.0f),
+      fSideSlope(0.0f),
+      nState(ENEMY_TANK_CHASE),
+      vToTarget(0.0f, 0.0f, 0.0f),
+      vDirection(0.0f, 0.0f, 1.0f),
+      vStep(0.0f, 0.0f, 0.0f),
+      vSide(1.0f, 0.0f, 0.0f),
+      vUp(0.0f, 1.0f, 0.0f),
+      vGroundNormal(0.0f, 1.0f, 0.0f),
+      vEdgeA(0.0f, 0.0f, 0.0f),
+      vEdgeB(0.0f, 0.0f, 0.0f),
+      vSideAxis(1.0f, 0.0f, 0.0f),
+      pMesh(nullptr),
+      fScale(1.0f) {
+    for (int i = 0; i < 4; i++) {
+        vCorners[i] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        vCornerNormals[i] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    }
+    // The hull is drawn, and its corners read the drawn frame, before the
+    // first FollowTerrain: start upright, facing +z.
+    D3DXMatrixIdentity(&matWorld);
+    D3DXMatrixIdentity(&matRotation);
+    D3DXMatrixIdentity(&matScale);
+    D3DXMatrixIdentity(&matTranslation);
+    SetState(ENEMY_TANK_CHASE);
+}
+
+CEnemyTank::~CEnemyTank() {
+    delete pBoundingBox;
+    pBoundingBox = nullptr;
+    delete pMesh;
+    pMesh = nullptr;
+}
+
+bool CEnemyTank::Load(IDirect3DDevice9* pDevice) {
+    pMesh = new CXMesh;
+    if (!pMesh->Load(pDevice, "tankBody.X")) return false;
+    pBoundingBox = new CBoundingBox;
+    pBoundingBox->CreateBox(pDevice, pMesh->pD3DXMesh, fScale);
+    return true;
+}
+
+void CEnemyTank::Render(IDirect3DDevice9* pDevice) {
+    D3DXMatrixTranslation(&matTranslation, vPosition.x, vPosition.y, vPosition.z);
+    D3DXMatrixScaling(&matScale, fScale, fScale, fScale);
+    D3DXMatrixMultiply(&matTranslation, &matRotation, &matTranslation);
+    D3DXMatrixMultiply(&matWorld, &matScale, &matTranslation);
+
+    pDevice->SetTransform(D3DTS_WORLD, &matWorld);
+    if (pMesh != nullptr) pMesh->Draw(pDevice);
+    // The box is measured at the hull's scale already: carry it with the
+    // rotation and translation alone, or it grows twice.
+    if (pBoundingBox != nullptr)
+        pBoundingBox->UpdateWorldBox(matTranslation, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
+}
+
+void CEnemyTank::SetScale(float fNewScale) { fScale = fNewScale; }
+
+void CEnemyTank::SetPosition(D3DXVECTOR3 vNewPosition) { vPosition = vNewPosition; }
+
+void CEnemyTank::SetHeight(float y) { vPosition.y = y; }
+
+void CEnemyTank::GetPosition(D3DXVECTOR3& vOut) { vOut = vPosition; }
+
+void CEnemyTank::GetBoundingBox(AABB& out) {
+    if (pBoundingBox != nullptr) out = pBoundingBox->aabb;
+}
+
+void CEnemyTank::Update(float /*dt*/, D3DXVECTOR3 vTarget) {
+    vToTarget = vTarget - vPosition;
+    // A target right on the hull gives no heading: keep the one it has.
+    if (vToTarget.x != 0.0f || vToTarget.z != 0.0f) fYaw = std::atan2(vToTarget.x, vToTarget.z);
+    fTargetDistance = D3DXVec3Length(&vToTarget);
+
+    // A zero vector normalises to zero, so such a target gives no step.
+    D3DXVec3Normalize(&vStep, &vToTarget);
+    vStep.x *= ENEMY_TANK_SPEED;
+    vStep.z *= ENEMY_TANK_SPEED;
+
+    // Only a chasing tank moves; the height is set again later in the frame.
+    if (nState == ENEMY_TANK_CHASE) vPosition += vStep;
+    SetState(NextEnemyTankState(nState, fTargetDistance, nHealth));
+}
+
+int CEnemyTank::GetState() { return nState; }
+
+void CEnemyTank::SetState(int nNewState) { nState = nNewState; }
+
+void CEnemyTank::GetUpDirection(D3DXVECTOR3& vOut) {
+    D3DXVECTOR3 vUpDirection(matWorld._21, matWorld._22, matWorld._23);
+    D3DXVec3Normalize(&vOut, &vUpDirection);
+}
+
+void CEnemyTank::GetForwardDirection(D3DXVECTOR3& vOut) {
+    D3DXVECTOR3 vDirDirection(matWorld._31, matWorld._32, matWorld._33);
+    D3DXVec3Normalize(&vOut, &vDirDirection);
+}
+
+void CEnemyTank::GetRotationMatrix(D3DXMATRIX& out) { out = matRotation; }
+
+void CEnemyTank::ComputeCorners() {
+    GetUpDirection(vUp);
+    // A target right on the hull gives no direction: keep the last one.
+    if (D3DXVec3Length(&vToTarget) > 0.0f) D3DXVec3Normalize(&vDirection, &vToTarget);
+    D3DXVECTOR3 vCross;
+    D3DXVec3Cross(&vCross, &vUp, &vDirection);
+    D3DXVec3Normalize(&vSide, &vCross);
+
+    D3DXVECTOR3 vDownDirection = vPosition + vUp * (TANK_HEIGHT / 2.0f);
+    D3DXVECTOR3 vFacingLength = vDirection * (TANK_LENGTH / 2.0f);
+    D3DXVECTOR3 vPerpendicular = vSide * (TANK_WIDTH / 2.0f);
+
+    vCorners[0] = vDownDirection + vFacingLength - vPerpendicular;
+    vCorners[1] = vDownDirection + vFacingLength + vPerpendicular;
+    vCorners[2] = vDownDirection - vFacingLength - vPerpendicular;
+    vCorners[3] = vDownDirection - vFacingLength + vPerpendicular;
+}
+
+void CEnemyTank::BuildRotation() {
+    // Roll, then pitch, then yaw: the slopes tilt the hull in its own frame
+    // before it is turned to its heading. A positive pitch about x dips the
+    // nose, so the forward rise enters negated; a positive roll about z
+    // lifts the right side, as the side rise wants.
+    D3DXMatrixRotationYawPitchRoll(&matRotation, fYaw, -fForwardSlope, fSideSlope);
+}
+
+void CEnemyTank::FollowTerrain() {
+    if (g_pTerrain == nullptr) return;
+
+    ComputeCorners();
+    for (int i = 0; i < 4; i++) vCorners[i].y = g_pTerrain->getHeight(vCorners[i].x, vCorners[i].z);
+
+    // Each corner's normal: the cross product of the two edges that leave it.
+    vEdgeB = vCorners[2] - vCorners[0];
+    vEdgeA = vCorners[2] - vCorners[3];
+    D3DXVec3Cross(&vCornerNormals[0], &vEdgeB, &vEdgeA);
+    vEdgeB = vCorners[1] - vCorners[3];
+    vEdgeA = vCorners[1] - vCorners[0];
+    D3DXVec3Cross(&vCornerNormals[1], &vEdgeB, &vEdgeA);
+    vEdgeB = vCorners[0] - vCorners[1];
+    vEdgeA = vCorners[0] - vCorners[2];
+    D3DXVec3Cross(&vCornerNormals[2], &vEdgeB, &vEdgeA);
+    vEdgeB = vCorners[3] - vCorners[2];
+    vEdgeA = vCorners[3] - vCorners[1];
+    D3DXVec3Cross(&vCornerNormals[3], &vEdgeB, &vEdgeA);
+
+    D3DXVECTOR3 vSum = (vCornerNormals[0] + vCornerNormals[1] + vCornerNormals[2] + vCornerNormals[3]) / 4.0f;
+    D3DXVec3Normalize(&vGroundNormal, &vSum);
+
+    // The side slope is measured along the hull's right as last drawn, but
+    // level: a right axis that already lies on the slope would read it as
+    // flat, and the hull would rock between tilted and upright every frame.
+    D3DXVECTOR3 vRight(matWorld._11, 0.0f, matWorld._13);
+    D3DXVec3Normalize(&vSideAxis, &vRight);
+    fSideSlope = GroundSlope(vSideAxis, vGroundNormal);
+    fForwardSlope = GroundSlope(vDirection, vGroundNormal);
+    BuildRotation();
+
+    vPosition.y = g_pTerrain->getHeight(vPosition.x, vPosition.z) + TANK_HEIGHT / 2.0f;
+}
