@@ -15,6 +15,7 @@
 #include "entities/PlayerTank.h"
 #include "game/Game.h"
 #include "overlays/Hud.h"
+#include "overlays/HudText.h"
 #include "platform/testing.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
@@ -92,6 +93,7 @@ protected:
             if (*pp) (*pp)->Release();
             *pp = nullptr;
         }
+        ReleaseFonts();
         g_pDirectXManager->Release();
         if (!oldDir.empty()) {
             EXPECT_EQ(chdir(oldDir.c_str()), 0);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "overlays/HudText.h"
 #include "overlays/Sprite.h"
 #include "platform/testing.h"
 #include "shell/Colours.h"
@@ -147,6 +148,7 @@ protected:
 
     void TearDown() override {
         if (pDevice) pDevice->EndScene();
+        ReleaseFonts();
         g_pDirectXManager->Release();
         if (!oldDir.empty()) {
             EXPECT_EQ(chdir(oldDir.c_str()), 0);
