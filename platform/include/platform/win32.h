@@ -253,3 +253,38 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 
 // The program's entry point; the platform's main() calls it.
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
+
+// ---------------------------------------------------------------- GDI bitmaps
+// Only what the game uses to measure a picture file: LoadImageA reads a .bmp
+// file's headers into a bitmap object, GetObjectA describes it and
+// DeleteObject frees it. The pixels themselves are read by D3DX.
+struct HBITMAP__;
+typedef HBITMAP__* HBITMAP;
+typedef void* HGDIOBJ;
+
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;  // bytes per row, a whole number of 32-bit words
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;  // null: the stand-in keeps no pixels
+};
+
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#define IMAGE_CURSOR 2
+#define LR_DEFAULTCOLOR 0x00000000
+#define LR_LOADFROMFILE 0x00000010
+#define LR_CREATEDIBSECTION 0x00002000
+
+// Only IMAGE_BITMAP with LR_LOADFROMFILE: `name` is a file name. A width or
+// height of 0 keeps the file's own. Null when the file is missing, is not a
+// bitmap, or is shorter than its headers say.
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+// With a null buffer: the size of the record. Else fills a BITMAP when the
+// buffer holds one and returns its size; 0 for an unknown handle.
+int GetObjectA(HANDLE object, int bufferSize, LPVOID buffer);
+BOOL DeleteObject(HGDIOBJ object);
+// ---------------------------------------------------------------- end of GDI bitmaps
