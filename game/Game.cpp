@@ -8,7 +8,10 @@
 #include "game/Controls.h"
 #include "game/GameState.h"
 #include "game/HighScores.h"
+#include "game/Screens.h"
+#include "overlays/Hud.h"
 #include "overlays/HudText.h"
+#include "overlays/MiniMap.h"
 #include "render/ParticleSystem.h"
 #include "render/Terrain.h"
 #include "shell/Colours.h"
@@ -123,6 +126,8 @@ bool CGame::Load(HWND hWnd) {
             pObject->bActive = false;
     }
 
+    InitialiseHudColours();
+    LoadScreens();
     SetGameState(STATE_MENU);
     SetInputMode(INPUT_MODE_MENU);
     InitialiseScoreTable();
@@ -130,6 +135,8 @@ bool CGame::Load(HWND hWnd) {
     g_pPlayerTank->nLives = PLAYER_LIVES;
 
     InitialiseFog();
+    InitialiseMiniMap();
+    InitialiseHud();
 
     D3DXMatrixPerspectiveFovLH(&g_matProjection, D3DX_PI / 4, 1024.0f / 768.0f, 1.0f, 1500.0f);
     g_pDirectXManager->GetDevice()->SetTransform(D3DTS_PROJECTION, &g_matProjection);
@@ -202,5 +209,8 @@ void CGame::Shutdown() {
     vecRespawnParticles.clear();
     ReleaseFonts();
     ReleaseScoreFont();
+    // The D3DX sprites of the HUD and the minimap hold the device: let them go first.
+    ReleaseHud();
+    ReleaseMiniMap();
     g_pDirectXManager->Release();
 }

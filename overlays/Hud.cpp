@@ -130,3 +130,19 @@ void RenderHud() {
 
     if (pBackBuffer) pBackBuffer->Release();
 }
+
+void ReleaseHud() {
+    g_energyBarSprite.Release();
+    g_energyBarBackgroundSprite.Release();
+    g_energyBarFrontSprite.Release();
+    for (CSprite& sprite : g_lifeSprites) sprite.Release();
+    for (IDirect3DTexture9** ppTexture :
+         {&g_pEnergyBarTexture, &g_pEnergyBarBackgroundTexture, &g_pEnergyBarFrontTexture}) {
+        if (*ppTexture) (*ppTexture)->Release();
+        *ppTexture = nullptr;
+    }
+    for (IDirect3DTexture9*& pTexture : g_pLifeTextures) {
+        if (pTexture) pTexture->Release();
+        pTexture = nullptr;
+    }
+}

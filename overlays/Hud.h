@@ -42,3 +42,5 @@ extern D3DXVECTOR2 g_vLifePositions[PLAYER_LIVES];
 void InitialiseHud();
 // Draws the background, the bar cut to the health, the frame and the lives.
 void RenderHud();
+// Lets go of the HUD sprites, so that the device can go at shutdown.
+void ReleaseHud();

@@ -159,3 +159,19 @@ void RenderMiniMap() {
 
     if (pBackBuffer) pBackBuffer->Release();
 }
+
+static void ReleaseTexture(IDirect3DTexture9*& pTexture) {
+    if (pTexture) pTexture->Release();
+    pTexture = nullptr;
+}
+
+void ReleaseMiniMap() {
+    g_playerMarker.Release();
+    for (CSprite& sprite : g_flagMarkers) sprite.Release();
+    for (CSprite& sprite : g_enemyTankMarkers) sprite.Release();
+    for (CSprite& sprite : g_aiMenMarkers) sprite.Release();
+    ReleaseTexture(g_pPlayerMarkerTexture);
+    for (IDirect3DTexture9*& pTexture : g_pFlagMarkerTextures) ReleaseTexture(pTexture);
+    for (IDirect3DTexture9*& pTexture : g_pEnemyTankMarkerTextures) ReleaseTexture(pTexture);
+    for (IDirect3DTexture9*& pTexture : g_pAIMenMarkerTextures) ReleaseTexture(pTexture);
+}

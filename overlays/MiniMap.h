@@ -43,3 +43,5 @@ extern D3DXVECTOR2 g_vAIMenMarkers[AI_MEN_COUNT];
 HRESULT InitialiseMiniMap();
 // Copies the picture and draws the markers over it.
 void RenderMiniMap();
+// Lets go of the marker sprites, so that the device can go at shutdown.
+void ReleaseMiniMap();

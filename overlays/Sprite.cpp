@@ -17,8 +17,14 @@ CSprite::CSprite()
 
 CSprite::~CSprite() {
     delete[] pszTextureFile;
+    Release();
+}
+
+void CSprite::Release() {
     if (pSprite) pSprite->Release();
     if (pTexture) pTexture->Release();
+    pSprite = nullptr;
+    pTexture = nullptr;
 }
 
 HRESULT CSprite::CreateFromFile(IDirect3DDevice9* pDevice, const char* pszFile) {

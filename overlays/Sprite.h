@@ -32,6 +32,8 @@ public:
     // Neither argument is drawn with (the sprite object has its device);
     // both must be set.
     HRESULT Render(IDirect3DDevice9* pDevice, IDirect3DSurface9* pBackBuffer);
+    // Lets go of the texture and the D3DX sprite (which holds the device).
+    void Release();
 
     void GetSourceRect(RECT& rOut);
     void SetSourceRect(RECT rNewSource);

@@ -9,6 +9,7 @@
 #include "game/Game.h"
 #include "game/GameState.h"
 #include "platform/testing.h"
+#include "shell/Colours.h"
 #include "shell/WinMain.h"
 
 namespace pt = platform::testing;
@@ -52,6 +53,20 @@ protected:
         }
         return false;
     }
+};
+
+// A game loaded on the null device as WinMain would have it, for driving
+// the frame loop; shut down again at the end of the test.
+struct LoadedGame {
+    LoadedGame() {
+        EXPECT_TRUE(g_pDirectXManager->Init(g_hWnd));
+        EXPECT_TRUE(game.Load(g_hWnd));
+    }
+    ~LoadedGame() {
+        game.Shutdown();
+        g_pDirectXManager->Release();
+    }
+    CGame game;
 };
 
 struct KeyCase {
@@ -160,7 +175,8 @@ struct FrameRecord {
 
 TEST_F(ShellTest, EachIdlePassMeasuresTheTimeSinceThePreviousOneInFloats) {
     ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
-    CGame game;
+    LoadedGame loaded;
+    CGame& game = loaded.game;
     pt::SetFakeTimeMicroseconds(5'000'000);
     const int steps[] = {16, 17, 33, 1, 250};
     std::vector<FrameRecord> frames;
@@ -189,7 +205,8 @@ TEST_F(ShellTest, EachIdlePassMeasuresTheTimeSinceThePreviousOneInFloats) {
 TEST_F(ShellTest, PassesThatTakeAMessageProduceNoFrame) {
     ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
     SetGameState(STATE_PLAYING);
-    CGame game;
+    LoadedGame loaded;
+    CGame& game = loaded.game;
     int pass = 0;
     float elapsedAfterMessages = -1;
     pt::SetIdleHook([&] {
@@ -215,7 +232,8 @@ TEST_F(ShellTest, PassesThatTakeAMessageProduceNoFrame) {
 
 TEST_F(ShellTest, TicksBeyondTwoToTheTwentyFourthComeInWholeStepsOfTwoMs) {
     ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
-    CGame game;
+    LoadedGame loaded;
+    CGame& game = loaded.game;
     pt::SetFakeTimeMicroseconds(16'777'216'000LL);  // 2^24 ms
     std::vector<float> elapsed;
     int pass = 0;
@@ -239,7 +257,8 @@ TEST_F(ShellTest, TicksBeyondTwoToTheTwentyFourthComeInWholeStepsOfTwoMs) {
 
 TEST_F(ShellTest, TheExitCodeIsTheQuitMessagesWParam) {
     ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
-    CGame game;
+    LoadedGame loaded;
+    CGame& game = loaded.game;
     pt::SetIdleHook([] { PostQuitMessage(7); });
     EXPECT_EQ(RunFrameLoop(&game), 7);
 }
