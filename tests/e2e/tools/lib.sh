@@ -45,3 +45,24 @@ press_key() {
   sleep 0.1
   xdotool keyup --window "$game_window" "$1"
 }
+
+# Screenshot of the whole virtual screen into $1.
+screenshot() {
+  import -window root "$1"
+}
+
+# How many pixels of region GEOMETRY (WxH+X+Y) differ by more than 10% between two shots.
+region_difference() {
+  local a b
+  a=$(mktemp --suffix=.png) b=$(mktemp --suffix=.png)
+  convert "$1" -crop "$3" +repage "$a"
+  convert "$2" -crop "$3" +repage "$b"
+  # compare prints the count on stderr and exits 1 when the pictures differ.
+  compare -metric AE -fuzz 10% "$a" "$b" null: 2>&1 | cut -d' ' -f1
+  rm -f "$a" "$b"
+}
+
+# Mean of one colour channel (r, g or b, 0..1) over region GEOMETRY of a shot.
+region_mean() {
+  convert "$1" -crop "$2" +repage -format "%[fx:mean.$3]" info:
+}

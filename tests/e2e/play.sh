@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# A player's first minute: the menu, G to start, the get-ready picture, then
+# play with the HUD and the minimap; driving changes the view; ESC asks to
+# leave, N goes back, ESC and Y return to the menu, and ESC there ends the
+# game with exit code 0.
+set -u
+source "$(dirname "$0")/tools/lib.sh"
+shots=$(mktemp -d)
+trap 'rm -rf "$shots"' EXIT
+
+start_game
+sleep 1.5
+screenshot "$shots/menu.png"
+
+press_key g
+sleep 1
+screenshot "$shots/ready.png"
+changed=$(region_difference "$shots/menu.png" "$shots/ready.png" 1024x768+0+0)
+(( changed > 50000 )) || fail "G did not lead from the menu to the get-ready picture ($changed pixels changed)"
+
+sleep 3.5   # the countdown lasts about three seconds
+screenshot "$shots/play.png"
+changed=$(region_difference "$shots/ready.png" "$shots/play.png" 1024x768+0+0)
+(( changed > 50000 )) || fail "play did not begin after the countdown ($changed pixels changed)"
+# The energy bar stands at the top of the screen, full and so mostly green and red.
+bar_green=$(region_mean "$shots/play.png" 180x16+420+20 g)
+awk -v g="$bar_green" 'BEGIN { exit !(g > 0.3) }' || fail "no energy bar at the top of the play screen (green $bar_green)"
+
+xdotool keydown --window "$game_window" w
+sleep 2
+xdotool keyup --window "$game_window" w
+screenshot "$shots/drive.png"
+changed=$(region_difference "$shots/play.png" "$shots/drive.png" 1024x600+0+100)
+(( changed > 5000 )) || fail "driving forward did not change the view ($changed pixels changed)"
+
+press_key Escape
+sleep 0.7
+screenshot "$shots/exit.png"
+changed=$(region_difference "$shots/drive.png" "$shots/exit.png" 1024x768+0+0)
+(( changed > 50000 )) || fail "ESC in play did not show the exit question"
+press_key n
+sleep 0.7
+kill -0 "$game_pid" 2>/dev/null || fail "N on the exit question ended the game"
+press_key Escape
+sleep 0.7
+press_key y
+sleep 0.7
+screenshot "$shots/back.png"
+changed=$(region_difference "$shots/menu.png" "$shots/back.png" 1024x768+0+0)
+(( changed < 20000 )) || fail "Y did not bring back the menu ($changed pixels differ from it)"
+
+press_key Escape
+wait_for_exit
+[[ "$exit_code" == 0 ]] || fail "ESC on the menu ended the game with code $exit_code"
+echo "play: menu, get ready, play with HUD, driving, exit question, back to menu, quit"
