@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "game/Game.h"
 #include "game/GameState.h"
 #include "platform/testing.h"
-#include "scratch_folder.h"
 #include "shell/WinMain.h"
 
 namespace pt = platform::testing;
@@ -17,9 +17,12 @@ namespace {
 
 class ShellTest : public ::testing::Test {
 protected:
-    ScratchFolder folder;  // the game reads "score.txt" from its working folder
+    // WinMain loads the whole game: its terrain, meshes and "score.txt" come
+    // from the generated run folder.
+    std::filesystem::path previous = std::filesystem::current_path();
 
     void SetUp() override {
+        std::filesystem::current_path(TREADMOOR_RUN_DIR);
         pt::ResetWin32();
         pt::ResetD3D9();
         pt::UseNullDevice(true);
@@ -34,6 +37,7 @@ protected:
     void TearDown() override {
         pt::ResetWin32();
         pt::ResetD3D9();
+        std::filesystem::current_path(previous);
     }
 
     // Takes every waiting message, dispatching each; true if WM_QUIT came.
