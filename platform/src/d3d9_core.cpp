@@ -316,12 +316,6 @@ void Texture::Detach() {
     backendName = 0;
 }
 
-ULONG Texture::Release() {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
-
 HRESULT Texture::GetDevice(IDirect3DDevice9** ppDevice) { return OwnerDevice(ppDevice); }
 
 HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* pDesc) {
@@ -399,48 +393,19 @@ HRESULT Buffer::UnlockRange() {
 }
 
 VertexBuffer::VertexBuffer(DeviceBase* owner, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : Buffer(owner, &D3D9NullRecord::liveVertexBuffers, length, usage, pool), fvf_(fvf) {}
-
-VertexBuffer::~VertexBuffer() = default;
-
-ULONG VertexBuffer::Release() {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
+    : BufferOf(owner, &D3D9NullRecord::liveVertexBuffers, length, usage, pool), fvf_(fvf) {}
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc) {
-    if (!pDesc) return D3DERR_INVALIDCALL;
-    pDesc->Format = D3DFMT_UNKNOWN;  // D3DFMT_VERTEXDATA
-    pDesc->Type = D3DRTYPE_VERTEXBUFFER;
-    pDesc->Usage = usage_;
-    pDesc->Pool = pool_;
-    pDesc->Size = length_;
-    pDesc->FVF = fvf_;
-    return D3D_OK;
+    const HRESULT hr = Describe(pDesc, D3DFMT_UNKNOWN);  // D3DFMT_VERTEXDATA
+    if (SUCCEEDED(hr)) pDesc->FVF = fvf_;
+    return hr;
 }
 
 IndexBuffer::IndexBuffer(DeviceBase* owner, UINT length, DWORD usage, D3DFORMAT format,
                          D3DPOOL pool)
-    : Buffer(owner, &D3D9NullRecord::liveIndexBuffers, length, usage, pool), format_(format) {}
+    : BufferOf(owner, &D3D9NullRecord::liveIndexBuffers, length, usage, pool), format_(format) {}
 
-IndexBuffer::~IndexBuffer() = default;
-
-ULONG IndexBuffer::Release() {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
-
-HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc) {
-    if (!pDesc) return D3DERR_INVALIDCALL;
-    pDesc->Format = format_;
-    pDesc->Type = D3DRTYPE_INDEXBUFFER;
-    pDesc->Usage = usage_;
-    pDesc->Pool = pool_;
-    pDesc->Size = length_;
-    return D3D_OK;
-}
+HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc) { return Describe(pDesc, format_); }
 
 // ---------------------------------------------------------------- caps
 void FillCommonCaps(D3DCAPS9* c) {
@@ -1253,12 +1218,6 @@ HRESULT DeviceBase::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex
 }
 
 // ---------------------------------------------------------------- Direct3D object
-ULONG Direct3D9::Release() {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
-
 HRESULT Direct3D9::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* pMode) {
     if (adapter != D3DADAPTER_DEFAULT || !pMode) return D3DERR_INVALIDCALL;
     if (!null_ && GlDisplayMode(pMode)) return D3D_OK;
