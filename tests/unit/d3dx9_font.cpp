@@ -11,16 +11,13 @@
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
 #include "support/null_device.h"
+#include "support/sprite_vertex.h"
 
 using namespace platform::testing;
 
 namespace {
 
-struct SpriteVertex {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-    float u, v;
-};
+using testsupport::SpriteVertex;
 
 struct Box {
     float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;

@@ -8,17 +8,13 @@
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
 #include "support/null_device.h"
+#include "support/sprite_vertex.h"
 
 using namespace platform::testing;
 
 namespace {
 
-struct SpriteVertex {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-    float u, v;
-};
-static_assert(sizeof(SpriteVertex) == 28, "XYZRHW | DIFFUSE | TEX1");
+using testsupport::SpriteVertex;
 
 class SpriteTest : public testsupport::NullDeviceTest {
 protected:
