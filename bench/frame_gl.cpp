@@ -12,18 +12,11 @@
 #include <vector>
 
 #include "platform/d3d9.h"
+#include "tests/support/device.h"
 
 namespace {
 
-LRESULT CALLBACK BenchWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
-
-DWORD Bits(float f) {
-    DWORD d;
-    std::memcpy(&d, &f, sizeof d);
-    return d;
-}
+using testsupport::Bits;
 
 struct Vertex {  // D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1
     float x, y, z;
@@ -62,35 +55,16 @@ private:
 };
 
 bool Bench::Init() {
-    WNDCLASSEX wc;
-    ZeroMemory(&wc, sizeof wc);
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = BenchWndProc;
-    wc.lpszClassName = "Treadmoor";
-    RegisterClassEx(&wc);
-    HWND hWnd = CreateWindowEx(0, "Treadmoor", "Treadmoor", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                               CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    HWND hWnd = testsupport::CreateTestWindow("Treadmoor", "Treadmoor", CW_USEDEFAULT,
+                                              CW_USEDEFAULT);
     if (!hWnd) return false;
     ShowWindow(hWnd, SW_SHOW);
     pD3D = Direct3DCreate9(D3D_SDK_VERSION);
     if (!pD3D) return false;
-    D3DPRESENT_PARAMETERS pp;
-    ZeroMemory(&pp, sizeof pp);
-    pp.BackBufferWidth = 1024;
-    pp.BackBufferHeight = 768;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = hWnd;
-    pp.Windowed = FALSE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    D3DPRESENT_PARAMETERS pp = testsupport::GameParameters(hWnd);
     // Measured without waiting for the display's refresh.
     pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    if (FAILED(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd,
-                                  D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice))) {
-        return false;
-    }
+    if (FAILED(testsupport::CreateDevice(pD3D, hWnd, &pp, &pDevice))) return false;
 
     // A terrain-like grid that fills the screen, near at the bottom and deep
     // in the fog at the top: 100 x 50 cells, two triangles each, drawn a row

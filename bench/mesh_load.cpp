@@ -14,6 +14,7 @@
 #include "platform/d3dx9.h"
 #include "platform/src/xfile_mesh.h"
 #include "platform/testing.h"
+#include "tests/support/device.h"
 
 namespace {
 
@@ -22,39 +23,6 @@ using Clock = std::chrono::steady_clock;
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-LRESULT CALLBACK BenchWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
-
-IDirect3DDevice9* MakeNullDevice(IDirect3D9** ppD3D) {
-    platform::testing::UseHeadlessWindows(true);
-    platform::testing::UseNullDevice(true);
-    WNDCLASSEX wc;
-    ZeroMemory(&wc, sizeof wc);
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = BenchWndProc;
-    wc.lpszClassName = "MeshBench";
-    RegisterClassEx(&wc);
-    HWND hWnd = CreateWindowEx(0, "MeshBench", "MeshBench", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
-                               nullptr, nullptr);
-    *ppD3D = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!hWnd || !*ppD3D) return nullptr;
-    D3DPRESENT_PARAMETERS pp;
-    ZeroMemory(&pp, sizeof pp);
-    pp.BackBufferWidth = 1024;
-    pp.BackBufferHeight = 768;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = hWnd;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    IDirect3DDevice9* pDevice = nullptr;
-    (*ppD3D)->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                           &pDevice);
-    return pDevice;
 }
 
 // A grid of quads split into triangles, with normals, texture coordinates
@@ -121,7 +89,7 @@ int main() {
                            "missileman.X", "Launcher.X",  "wall.X",         "tower.X",
                            "flag.X",       "lobby_skybox.x", "models/Bullet.X", "models/missile.X"};
     IDirect3D9* pD3D = nullptr;
-    IDirect3DDevice9* pDevice = MakeNullDevice(&pD3D);
+    IDirect3DDevice9* pDevice = testsupport::CreateHeadlessNullDevice("MeshBench", &pD3D);
     if (!pDevice) {
         std::fprintf(stderr, "no null device\n");
         return 1;

@@ -15,6 +15,7 @@
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
 #include "render/ParticleSystem.h"
+#include "tests/support/device.h"
 
 namespace {
 
@@ -23,39 +24,6 @@ using Clock = std::chrono::steady_clock;
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-LRESULT CALLBACK BenchWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
-
-IDirect3DDevice9* MakeNullDevice(IDirect3D9** ppD3D) {
-    platform::testing::UseHeadlessWindows(true);
-    platform::testing::UseNullDevice(true);
-    WNDCLASSEX wc;
-    ZeroMemory(&wc, sizeof wc);
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = BenchWndProc;
-    wc.lpszClassName = "ParticleBench";
-    RegisterClassEx(&wc);
-    HWND hWnd = CreateWindowEx(0, "ParticleBench", "ParticleBench", WS_OVERLAPPEDWINDOW, 0, 0, 640,
-                               480, nullptr, nullptr, nullptr, nullptr);
-    *ppD3D = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!hWnd || !*ppD3D) return nullptr;
-    D3DPRESENT_PARAMETERS pp;
-    ZeroMemory(&pp, sizeof pp);
-    pp.BackBufferWidth = 1024;
-    pp.BackBufferHeight = 768;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = hWnd;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    IDirect3DDevice9* pDevice = nullptr;
-    (*ppD3D)->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd,
-                           D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice);
-    return pDevice;
 }
 
 struct Effect {
@@ -147,7 +115,7 @@ int main() {
     platform::testing::CaptureDialogs(true);  // a missing texture is reported, not fatal
     if (chdir(TREADMOOR_RUN_DIR) != 0) std::fprintf(stderr, "no run folder %s\n", TREADMOOR_RUN_DIR);
     IDirect3D9* pD3D = nullptr;
-    IDirect3DDevice9* pDevice = MakeNullDevice(&pD3D);
+    IDirect3DDevice9* pDevice = testsupport::CreateHeadlessNullDevice("ParticleBench", &pD3D);
     if (!pDevice) {
         std::fprintf(stderr, "no null device\n");
         return 1;

@@ -31,8 +31,59 @@ bool RectInside(const RECT& r, UINT width, UINT height) {
            static_cast<UINT>(r.right) <= width && static_cast<UINT>(r.bottom) <= height;
 }
 
+D3DSURFACE_DESC SurfaceDesc(D3DFORMAT format, DWORD usage, D3DPOOL pool, UINT width,
+                            UINT height) {
+    D3DSURFACE_DESC d{};
+    d.Format = format;
+    d.Type = D3DRTYPE_SURFACE;
+    d.Usage = usage;
+    d.Pool = pool;
+    d.Width = width;
+    d.Height = height;
+    return d;
+}
+
 RECT WholeRect(const D3DSURFACE_DESC& d) {
     return RECT{0, 0, static_cast<LONG>(d.Width), static_cast<LONG>(d.Height)};
+}
+
+// Points a lock at a rectangle of an image's pixels (the whole image
+// without one); a rectangle not inside the image fails.
+HRESULT LockPixels(uint8_t* pixels, UINT width, UINT height, UINT pitch, D3DFORMAT format,
+                   const RECT* pRect, D3DLOCKED_RECT* pLockedRect) {
+    const RECT r = pRect ? *pRect
+                         : RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    if (!RectInside(r, width, height)) return D3DERR_INVALIDCALL;
+    const UINT bpp = ColourFormat(format)->bytesPerPixel;
+    pLockedRect->Pitch = static_cast<INT>(pitch);
+    pLockedRect->pBits = pixels + static_cast<size_t>(r.top) * pitch + r.left * bpp;
+    return D3D_OK;
+}
+
+// How every call that hands out an object starts: refused with nowhere to
+// put it, else the place cleared, then failed if the test door says so.
+// False, with the result to give, when the call ends there.
+template <class T>
+bool StartHandingOut(T** ppOut, D3D9Call call, HRESULT* pResult) {
+    *pResult = D3DERR_INVALIDCALL;
+    if (!ppOut) return false;
+    *ppOut = nullptr;
+    return !Injected(call, pResult);
+}
+
+// Direct3D refuses dynamic resources in the managed pool.
+bool DynamicInManagedPool(DWORD usage, D3DPOOL pool) {
+    return (usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED;
+}
+
+// Points a device slot at a new object, holding a reference to it, and lets
+// go of the one it held.
+template <class T>
+void Rebind(T*& slot, T* p) {
+    if (p) p->AddRef();
+    T* old = slot;
+    slot = p;
+    if (old) old->Release();
 }
 
 }  // namespace
@@ -256,13 +307,10 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
     // The back buffer is not lockable, as a device made without
     // D3DPRESENTFLAG_LOCKABLE_BACKBUFFER would have it.
     if (!pLockedRect || kind_ == SurfaceKind::BackBuffer || locked_) return D3DERR_INVALIDCALL;
-    RECT r = pRect ? *pRect : WholeRect(desc_);
-    if (!RectInside(r, desc_.Width, desc_.Height)) return D3DERR_INVALIDCALL;
-    const UINT bpp = ColourFormat(desc_.Format)->bytesPerPixel;
-    pLockedRect->Pitch = static_cast<INT>(Pitch());
-    pLockedRect->pBits = pixels_.data() + static_cast<size_t>(r.top) * Pitch() + r.left * bpp;
-    locked_ = true;
-    return D3D_OK;
+    hr = LockPixels(pixels_.data(), desc_.Width, desc_.Height, Pitch(), desc_.Format, pRect,
+                    pLockedRect);
+    if (SUCCEEDED(hr)) locked_ = true;
+    return hr;
 }
 
 HRESULT Surface::UnlockRect() {
@@ -293,14 +341,8 @@ Texture::Texture(DeviceBase* owner, UINT width, UINT height, UINT levels, DWORD 
         l.height = h;
         l.pitch = w * bpp;
         l.pixels.assign(static_cast<size_t>(l.pitch) * h, 0);
-        D3DSURFACE_DESC d{};
-        d.Format = format;
-        d.Type = D3DRTYPE_SURFACE;
-        d.Usage = usage;
-        d.Pool = pool;
-        d.Width = w;
-        d.Height = h;
-        l.surface = std::make_unique<Surface>(owner, SurfaceKind::TextureLevel, d, this, i);
+        l.surface = std::make_unique<Surface>(owner, SurfaceKind::TextureLevel,
+                                              SurfaceDesc(format, usage, pool, w, h), this, i);
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
     }
@@ -314,12 +356,6 @@ void Texture::Detach() {
     Tracked::Detach();
     for (auto& l : levels_) l.surface->Detach();
     backendName = 0;
-}
-
-ULONG Texture::Release() {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
 }
 
 HRESULT Texture::GetDevice(IDirect3DDevice9** ppDevice) { return OwnerDevice(ppDevice); }
@@ -348,14 +384,9 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* pLockedRect, const RECT* p
     if (!pLockedRect || level >= levels_.size()) return D3DERR_INVALIDCALL;
     Level& l = levels_[level];
     if (l.locked) return D3DERR_INVALIDCALL;
-    RECT r = pRect ? *pRect
-                   : RECT{0, 0, static_cast<LONG>(l.width), static_cast<LONG>(l.height)};
-    if (!RectInside(r, l.width, l.height)) return D3DERR_INVALIDCALL;
-    const UINT bpp = ColourFormat(format_)->bytesPerPixel;
-    pLockedRect->Pitch = static_cast<INT>(l.pitch);
-    pLockedRect->pBits = l.pixels.data() + static_cast<size_t>(r.top) * l.pitch + r.left * bpp;
-    l.locked = true;
-    return D3D_OK;
+    hr = LockPixels(l.pixels.data(), l.width, l.height, l.pitch, format_, pRect, pLockedRect);
+    if (SUCCEEDED(hr)) l.locked = true;
+    return hr;
 }
 
 HRESULT Texture::UnlockRect(UINT level) {
@@ -399,48 +430,19 @@ HRESULT Buffer::UnlockRange() {
 }
 
 VertexBuffer::VertexBuffer(DeviceBase* owner, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : Buffer(owner, &D3D9NullRecord::liveVertexBuffers, length, usage, pool), fvf_(fvf) {}
-
-VertexBuffer::~VertexBuffer() = default;
-
-ULONG VertexBuffer::Release() {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
+    : BufferOf(owner, &D3D9NullRecord::liveVertexBuffers, length, usage, pool), fvf_(fvf) {}
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc) {
-    if (!pDesc) return D3DERR_INVALIDCALL;
-    pDesc->Format = D3DFMT_UNKNOWN;  // D3DFMT_VERTEXDATA
-    pDesc->Type = D3DRTYPE_VERTEXBUFFER;
-    pDesc->Usage = usage_;
-    pDesc->Pool = pool_;
-    pDesc->Size = length_;
-    pDesc->FVF = fvf_;
-    return D3D_OK;
+    const HRESULT hr = Describe(pDesc, D3DFMT_UNKNOWN);  // D3DFMT_VERTEXDATA
+    if (SUCCEEDED(hr)) pDesc->FVF = fvf_;
+    return hr;
 }
 
 IndexBuffer::IndexBuffer(DeviceBase* owner, UINT length, DWORD usage, D3DFORMAT format,
                          D3DPOOL pool)
-    : Buffer(owner, &D3D9NullRecord::liveIndexBuffers, length, usage, pool), format_(format) {}
+    : BufferOf(owner, &D3D9NullRecord::liveIndexBuffers, length, usage, pool), format_(format) {}
 
-IndexBuffer::~IndexBuffer() = default;
-
-ULONG IndexBuffer::Release() {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
-
-HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc) {
-    if (!pDesc) return D3DERR_INVALIDCALL;
-    pDesc->Format = format_;
-    pDesc->Type = D3DRTYPE_INDEXBUFFER;
-    pDesc->Usage = usage_;
-    pDesc->Pool = pool_;
-    pDesc->Size = length_;
-    return D3D_OK;
-}
+HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc) { return Describe(pDesc, format_); }
 
 // ---------------------------------------------------------------- caps
 void FillCommonCaps(D3DCAPS9* c) {
@@ -468,14 +470,10 @@ DeviceBase::DeviceBase(Direct3D9* d3d, const D3DPRESENT_PARAMETERS& pp, HWND win
     : pp_(pp), window_(window), d3d_(d3d) {
     d3d_->AddRef();
     if (pp_.BackBufferCount == 0) pp_.BackBufferCount = 1;
-    D3DSURFACE_DESC d{};
-    d.Format = pp_.BackBufferFormat;
-    d.Type = D3DRTYPE_SURFACE;
-    d.Usage = D3DUSAGE_RENDERTARGET;
-    d.Pool = D3DPOOL_DEFAULT;
-    d.Width = pp_.BackBufferWidth;
-    d.Height = pp_.BackBufferHeight;
-    backBuffer_ = new Surface(this, SurfaceKind::BackBuffer, d);
+    backBuffer_ = new Surface(this, SurfaceKind::BackBuffer,
+                              SurfaceDesc(pp_.BackBufferFormat, D3DUSAGE_RENDERTARGET,
+                                          D3DPOOL_DEFAULT, pp_.BackBufferWidth,
+                                          pp_.BackBufferHeight));
     SetDefaults();
 }
 
@@ -607,10 +605,8 @@ HRESULT DeviceBase::GetDeviceCaps(D3DCAPS9* pCaps) {
 HRESULT DeviceBase::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                                   D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** ppTexture,
                                   HANDLE* pSharedHandle) {
-    if (!ppTexture) return D3DERR_INVALIDCALL;
-    *ppTexture = nullptr;
     HRESULT hr;
-    if (Injected(D3D9Call::CreateTexture, &hr)) return hr;
+    if (!StartHandingOut(ppTexture, D3D9Call::CreateTexture, &hr)) return hr;
     D3DCAPS9 caps;
     FillCaps(&caps);
     const DWORD knownUsage =
@@ -620,7 +616,7 @@ HRESULT DeviceBase::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
         pool > D3DPOOL_SCRATCH) {
         return D3DERR_INVALIDCALL;
     }
-    if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+    if (DynamicInManagedPool(usage, pool)) return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
     UINT chain = 1;
     for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2),
@@ -636,12 +632,10 @@ HRESULT DeviceBase::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
 HRESULT DeviceBase::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                        IDirect3DVertexBuffer9** ppVertexBuffer,
                                        HANDLE* pSharedHandle) {
-    if (!ppVertexBuffer) return D3DERR_INVALIDCALL;
-    *ppVertexBuffer = nullptr;
     HRESULT hr;
-    if (Injected(D3D9Call::CreateVertexBuffer, &hr)) return hr;
+    if (!StartHandingOut(ppVertexBuffer, D3D9Call::CreateVertexBuffer, &hr)) return hr;
     if (pSharedHandle || length == 0 || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+    if (DynamicInManagedPool(usage, pool)) return D3DERR_INVALIDCALL;
     if (fvf != 0) {
         const FvfLayout l = ParseFvf(fvf);
         if (!l.valid || length < l.size) return D3DERR_INVALIDCALL;
@@ -653,14 +647,12 @@ HRESULT DeviceBase::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DP
 HRESULT DeviceBase::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                       IDirect3DIndexBuffer9** ppIndexBuffer,
                                       HANDLE* pSharedHandle) {
-    if (!ppIndexBuffer) return D3DERR_INVALIDCALL;
-    *ppIndexBuffer = nullptr;
     HRESULT hr;
-    if (Injected(D3D9Call::CreateIndexBuffer, &hr)) return hr;
+    if (!StartHandingOut(ppIndexBuffer, D3D9Call::CreateIndexBuffer, &hr)) return hr;
     if (pSharedHandle || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
     if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
     if (length < (format == D3DFMT_INDEX16 ? 2u : 4u)) return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+    if (DynamicInManagedPool(usage, pool)) return D3DERR_INVALIDCALL;
     *ppIndexBuffer = new IndexBuffer(this, length, usage, format, pool);
     return D3D_OK;
 }
@@ -668,22 +660,15 @@ HRESULT DeviceBase::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
 HRESULT DeviceBase::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
                                                 D3DPOOL pool, IDirect3DSurface9** ppSurface,
                                                 HANDLE* pSharedHandle) {
-    if (!ppSurface) return D3DERR_INVALIDCALL;
-    *ppSurface = nullptr;
     HRESULT hr;
-    if (Injected(D3D9Call::CreateOffscreenPlainSurface, &hr)) return hr;
+    if (!StartHandingOut(ppSurface, D3D9Call::CreateOffscreenPlainSurface, &hr)) return hr;
     // Off-screen plain surfaces cannot be managed.
     if (pSharedHandle || width == 0 || height == 0 || width > 16384 || height > 16384 ||
         !ColourFormat(format) || pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH) {
         return D3DERR_INVALIDCALL;
     }
-    D3DSURFACE_DESC d{};
-    d.Format = format;
-    d.Type = D3DRTYPE_SURFACE;
-    d.Pool = pool;
-    d.Width = width;
-    d.Height = height;
-    *ppSurface = new Surface(this, SurfaceKind::Offscreen, d);
+    *ppSurface = new Surface(this, SurfaceKind::Offscreen,
+                             SurfaceDesc(format, 0, pool, width, height));
     return D3D_OK;
 }
 
@@ -790,10 +775,8 @@ HRESULT DeviceBase::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* p
 
 HRESULT DeviceBase::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
                                   IDirect3DSurface9** ppBackBuffer) {
-    if (!ppBackBuffer) return D3DERR_INVALIDCALL;
-    *ppBackBuffer = nullptr;
     HRESULT hr;
-    if (Injected(D3D9Call::GetBackBuffer, &hr)) return hr;
+    if (!StartHandingOut(ppBackBuffer, D3D9Call::GetBackBuffer, &hr)) return hr;
     if (swapChain != 0 || backBuffer >= pp_.BackBufferCount || type != D3DBACKBUFFER_TYPE_MONO ||
         !backBuffer_) {
         return D3DERR_INVALIDCALL;
@@ -849,6 +832,12 @@ D3DMATRIX* TransformSlot(D3D9State& s, D3DTRANSFORMSTATETYPE type) {
         return &s.textureTransforms[type - D3DTS_TEXTURE0];
     }
     return nullptr;
+}
+
+// A texture stage's or sampler's state: the stage exists, and the type is
+// one of 1 up to (not including) `end`.
+bool StageStateKnown(DWORD stage, DWORD type, DWORD end) {
+    return stage < D3D_MAX_TEXTURE_STAGES && type != 0 && type < end;
 }
 
 }  // namespace
@@ -969,11 +958,8 @@ HRESULT DeviceBase::SetTexture(DWORD stage, IDirect3DBaseTexture9* pTexture) {
     if (pTexture) {
         auto* t = dynamic_cast<Texture*>(pTexture);
         if (!t || t->Owner() != this) return D3DERR_INVALIDCALL;
-        pTexture->AddRef();
     }
-    IDirect3DBaseTexture9* old = state_.textures[stage];
-    state_.textures[stage] = pTexture;
-    if (old) old->Release();
+    Rebind(state_.textures[stage], pTexture);
     StageChanged(stage);
     StateChanged();
     return D3D_OK;
@@ -988,9 +974,7 @@ HRESULT DeviceBase::GetTexture(DWORD stage, IDirect3DBaseTexture9** ppTexture) {
 
 HRESULT DeviceBase::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                          DWORD value) {
-    if (stage >= D3D_MAX_TEXTURE_STAGES || type == 0 || type >= D3DTSS_MAX_STATE) {
-        return D3DERR_INVALIDCALL;
-    }
+    if (!StageStateKnown(stage, type, D3DTSS_MAX_STATE)) return D3DERR_INVALIDCALL;
     state_.stageStates[stage][type] = value;
     StageChanged(stage);
     StateChanged();
@@ -999,17 +983,13 @@ HRESULT DeviceBase::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
 
 HRESULT DeviceBase::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                          DWORD* pValue) {
-    if (stage >= D3D_MAX_TEXTURE_STAGES || type == 0 || type >= D3DTSS_MAX_STATE || !pValue) {
-        return D3DERR_INVALIDCALL;
-    }
+    if (!StageStateKnown(stage, type, D3DTSS_MAX_STATE) || !pValue) return D3DERR_INVALIDCALL;
     *pValue = state_.stageStates[stage][type];
     return D3D_OK;
 }
 
 HRESULT DeviceBase::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-    if (sampler >= D3D_MAX_TEXTURE_STAGES || type == 0 || type >= D3DSAMP_MAX_STATE) {
-        return D3DERR_INVALIDCALL;
-    }
+    if (!StageStateKnown(sampler, type, D3DSAMP_MAX_STATE)) return D3DERR_INVALIDCALL;
     state_.samplerStates[sampler][type] = value;
     StageChanged(sampler);
     StateChanged();
@@ -1017,7 +997,7 @@ HRESULT DeviceBase::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
 }
 
 HRESULT DeviceBase::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* pValue) {
-    if (sampler >= D3D_MAX_TEXTURE_STAGES || type == 0 || type >= D3DSAMP_MAX_STATE || !pValue) {
+    if (!StageStateKnown(sampler, type, D3DSAMP_MAX_STATE) || !pValue) {
         return D3DERR_INVALIDCALL;
     }
     *pValue = state_.samplerStates[sampler][type];
@@ -1045,13 +1025,10 @@ HRESULT DeviceBase::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* p
         if (!vb || vb->Owner() != this || offsetInBytes >= vb->Length()) {
             return D3DERR_INVALIDCALL;
         }
-        pStreamData->AddRef();
     }
-    IDirect3DVertexBuffer9* old = state_.stream0;
-    state_.stream0 = pStreamData;
+    Rebind(state_.stream0, pStreamData);
     state_.streamOffset = pStreamData ? offsetInBytes : 0;
     state_.streamStride = pStreamData ? stride : 0;
-    if (old) old->Release();
     StateChanged();
     return D3D_OK;
 }
@@ -1060,11 +1037,8 @@ HRESULT DeviceBase::SetIndices(IDirect3DIndexBuffer9* pIndexData) {
     if (pIndexData) {
         auto* ib = dynamic_cast<IndexBuffer*>(pIndexData);
         if (!ib || ib->Owner() != this) return D3DERR_INVALIDCALL;
-        pIndexData->AddRef();
     }
-    IDirect3DIndexBuffer9* old = state_.indices;
-    state_.indices = pIndexData;
-    if (old) old->Release();
+    Rebind(state_.indices, pIndexData);
     StateChanged();
     return D3D_OK;
 }
@@ -1093,6 +1067,27 @@ bool VerticesInside(uint64_t offset, uint64_t last, UINT stride, UINT size, UINT
     return offset + last * stride + size <= length;
 }
 
+// Every kind of draw names at least one primitive of a known type, and no
+// more than the caps allow.
+bool DrawableCount(UINT primitiveCount, UINT vertexCount) {
+    return primitiveCount != 0 && primitiveCount <= 0xFFFFF && vertexCount != 0;
+}
+
+// What every kind of draw tells the backend.
+DrawCall NewDraw(D3D9DrawKind kind, D3DPRIMITIVETYPE type, UINT primitiveCount,
+                 UINT vertexCount, const FvfLayout& layout, const uint8_t* vertices,
+                 UINT stride) {
+    DrawCall c{};
+    c.kind = kind;
+    c.type = type;
+    c.primitiveCount = primitiveCount;
+    c.vertexCount = vertexCount;
+    c.layout = layout;
+    c.vertices = vertices;
+    c.stride = stride;
+    return c;
+}
+
 }  // namespace
 
 HRESULT DeviceBase::IssueDraw(DrawCall& call) {
@@ -1106,20 +1101,14 @@ HRESULT DeviceBase::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
     const UINT n = VerticesForPrimitives(type, primitiveCount);
     auto* vb = dynamic_cast<VertexBuffer*>(state_.stream0);
     const FvfLayout layout = ParseFvf(state_.fvf);
-    if (!inScene_ || primitiveCount == 0 || primitiveCount > 0xFFFFF || n == 0 || !vb ||
-        !layout.valid || state_.streamStride < layout.size ||
+    if (!inScene_ || !DrawableCount(primitiveCount, n) || !vb || !layout.valid ||
+        state_.streamStride < layout.size ||
         !VerticesInside(state_.streamOffset, static_cast<uint64_t>(startVertex) + n - 1,
                         state_.streamStride, layout.size, vb->Length())) {
         return D3DERR_INVALIDCALL;
     }
-    DrawCall c{};
-    c.kind = D3D9DrawKind::Primitive;
-    c.type = type;
-    c.primitiveCount = primitiveCount;
-    c.vertexCount = n;
-    c.vertices = vb->Data() + state_.streamOffset;
-    c.stride = state_.streamStride;
-    c.layout = layout;
+    DrawCall c = NewDraw(D3D9DrawKind::Primitive, type, primitiveCount, n, layout,
+                         vb->Data() + state_.streamOffset, state_.streamStride);
     c.firstVertex = startVertex;
     c.startVertex = startVertex;
     return IssueDraw(c);
@@ -1132,8 +1121,8 @@ HRESULT DeviceBase::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIn
     auto* vb = dynamic_cast<VertexBuffer*>(state_.stream0);
     auto* ib = dynamic_cast<IndexBuffer*>(state_.indices);
     const FvfLayout layout = ParseFvf(state_.fvf);
-    if (!inScene_ || primitiveCount == 0 || primitiveCount > 0xFFFFF || n == 0 || !vb || !ib ||
-        !layout.valid || state_.streamStride < layout.size) {
+    if (!inScene_ || !DrawableCount(primitiveCount, n) || !vb || !ib || !layout.valid ||
+        state_.streamStride < layout.size) {
         return D3DERR_INVALIDCALL;
     }
     const bool index32 = ib->Format() == D3DFMT_INDEX32;
@@ -1151,13 +1140,9 @@ HRESULT DeviceBase::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIn
                                      state_.streamStride, layout.size, vb->Length())) {
         return D3DERR_INVALIDCALL;
     }
-    DrawCall c{};
-    c.kind = D3D9DrawKind::IndexedPrimitive;
-    c.type = type;
-    c.primitiveCount = primitiveCount;
-    c.vertexCount = n;
-    c.stride = state_.streamStride;
-    c.layout = layout;
+    // The vertex pointer depends on the base, below.
+    DrawCall c = NewDraw(D3D9DrawKind::IndexedPrimitive, type, primitiveCount, n, layout,
+                         nullptr, state_.streamStride);
     c.index32 = index32;
     c.baseVertexIndex = baseVertexIndex;
     c.minVertexIndex = minVertexIndex;
@@ -1192,18 +1177,13 @@ HRESULT DeviceBase::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
                                     UINT vertexStreamZeroStride) {
     const UINT n = VerticesForPrimitives(type, primitiveCount);
     const FvfLayout layout = ParseFvf(state_.fvf);
-    if (!inScene_ || primitiveCount == 0 || primitiveCount > 0xFFFFF || n == 0 ||
-        !pVertexStreamZeroData || !layout.valid || vertexStreamZeroStride < layout.size) {
+    if (!inScene_ || !DrawableCount(primitiveCount, n) || !pVertexStreamZeroData ||
+        !layout.valid || vertexStreamZeroStride < layout.size) {
         return D3DERR_INVALIDCALL;
     }
-    DrawCall c{};
-    c.kind = D3D9DrawKind::PrimitiveUP;
-    c.type = type;
-    c.primitiveCount = primitiveCount;
-    c.vertexCount = n;
-    c.vertices = static_cast<const uint8_t*>(pVertexStreamZeroData);
-    c.stride = vertexStreamZeroStride;
-    c.layout = layout;
+    DrawCall c = NewDraw(D3D9DrawKind::PrimitiveUP, type, primitiveCount, n, layout,
+                         static_cast<const uint8_t*>(pVertexStreamZeroData),
+                         vertexStreamZeroStride);
     const HRESULT hr = IssueDraw(c);
     // Drawing from memory leaves stream 0 unset, as Direct3D does.
     SetStreamSource(0, nullptr, 0, 0);
@@ -1217,7 +1197,7 @@ HRESULT DeviceBase::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex
                                            UINT vertexStreamZeroStride) {
     const UINT n = VerticesForPrimitives(type, primitiveCount);
     const FvfLayout layout = ParseFvf(state_.fvf);
-    if (!inScene_ || primitiveCount == 0 || primitiveCount > 0xFFFFF || n == 0 || !pIndexData ||
+    if (!inScene_ || !DrawableCount(primitiveCount, n) || !pIndexData ||
         !pVertexStreamZeroData || numVertices == 0 || !layout.valid ||
         vertexStreamZeroStride < layout.size ||
         (indexDataFormat != D3DFMT_INDEX16 && indexDataFormat != D3DFMT_INDEX32)) {
@@ -1232,14 +1212,9 @@ HRESULT DeviceBase::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex
                                                                 numVertices) {
         return D3DERR_INVALIDCALL;
     }
-    DrawCall c{};
-    c.kind = D3D9DrawKind::IndexedPrimitiveUP;
-    c.type = type;
-    c.primitiveCount = primitiveCount;
-    c.vertexCount = n;
-    c.vertices = static_cast<const uint8_t*>(pVertexStreamZeroData);
-    c.stride = vertexStreamZeroStride;
-    c.layout = layout;
+    DrawCall c = NewDraw(D3D9DrawKind::IndexedPrimitiveUP, type, primitiveCount, n, layout,
+                         static_cast<const uint8_t*>(pVertexStreamZeroData),
+                         vertexStreamZeroStride);
     c.indices = pIndexData;
     c.index32 = index32;
     c.minIndex = lo;
@@ -1253,12 +1228,6 @@ HRESULT DeviceBase::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex
 }
 
 // ---------------------------------------------------------------- Direct3D object
-ULONG Direct3D9::Release() {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
-
 HRESULT Direct3D9::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* pMode) {
     if (adapter != D3DADAPTER_DEFAULT || !pMode) return D3DERR_INVALIDCALL;
     if (!null_ && GlDisplayMode(pMode)) return D3D_OK;

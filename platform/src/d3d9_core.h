@@ -13,6 +13,7 @@
 
 #include "platform/d3d9.h"
 #include "platform/testing_d3d9.h"
+#include "ref_counted.h"
 
 namespace platform::d3d9 {
 
@@ -137,14 +138,12 @@ private:
     std::vector<uint8_t> pixels_;  // offscreen surfaces only
 };
 
-class Texture final : public IDirect3DTexture9, public Tracked {
+class Texture final : public RefCounted<IDirect3DTexture9>, public Tracked {
 public:
     Texture(DeviceBase* owner, UINT width, UINT height, UINT levels, DWORD usage,
             D3DFORMAT format, D3DPOOL pool);
     ~Texture() override;
 
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return static_cast<DWORD>(levels_.size()); }
@@ -177,7 +176,6 @@ public:
     void Detach() override;
 
 private:
-    ULONG refs_ = 1;
     UINT width_, height_;
     DWORD usage_;
     D3DFORMAT format_;
@@ -209,42 +207,50 @@ protected:
     int locks_ = 0;
 };
 
-class VertexBuffer final : public IDirect3DVertexBuffer9, public Buffer {
+// The vertex- and the index-buffer interface on a buffer: everything but
+// the description's own fields is the same for both.
+template <class Interface, D3DRESOURCETYPE kType>
+class BufferOf : public RefCounted<Interface>, public Buffer {
 public:
-    VertexBuffer(DeviceBase* owner, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
-    ~VertexBuffer() override;
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override { return OwnerDevice(ppDevice); }
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    D3DRESOURCETYPE GetType() override { return kType; }
     HRESULT Lock(UINT offsetToLock, UINT sizeToLock, void** ppbData, DWORD flags) override {
         return LockRange(offsetToLock, sizeToLock, ppbData, flags);
     }
     HRESULT Unlock() override { return UnlockRange(); }
+
+protected:
+    using Buffer::Buffer;
+
+    // Fills the fields both kinds of description have.
+    template <class Desc>
+    HRESULT Describe(Desc* pDesc, D3DFORMAT format) const {
+        if (!pDesc) return D3DERR_INVALIDCALL;
+        pDesc->Format = format;
+        pDesc->Type = kType;
+        pDesc->Usage = usage_;
+        pDesc->Pool = pool_;
+        pDesc->Size = length_;
+        return D3D_OK;
+    }
+};
+
+class VertexBuffer final : public BufferOf<IDirect3DVertexBuffer9, D3DRTYPE_VERTEXBUFFER> {
+public:
+    VertexBuffer(DeviceBase* owner, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override;
 
 private:
-    ULONG refs_ = 1;
     DWORD fvf_;
 };
 
-class IndexBuffer final : public IDirect3DIndexBuffer9, public Buffer {
+class IndexBuffer final : public BufferOf<IDirect3DIndexBuffer9, D3DRTYPE_INDEXBUFFER> {
 public:
     IndexBuffer(DeviceBase* owner, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-    ~IndexBuffer() override;
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override { return OwnerDevice(ppDevice); }
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
-    HRESULT Lock(UINT offsetToLock, UINT sizeToLock, void** ppbData, DWORD flags) override {
-        return LockRange(offsetToLock, sizeToLock, ppbData, flags);
-    }
-    HRESULT Unlock() override { return UnlockRange(); }
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* pDesc) override;
     D3DFORMAT Format() const { return format_; }
 
 private:
-    ULONG refs_ = 1;
     D3DFORMAT format_;
 };
 
@@ -404,11 +410,9 @@ private:
 };
 
 // The Direct3D object: creates devices of the backend chosen when it was made.
-class Direct3D9 final : public IDirect3D9 {
+class Direct3D9 final : public RefCounted<IDirect3D9> {
 public:
     explicit Direct3D9(bool nullBackend) : null_(nullBackend) {}
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* pMode) override;
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* pCaps) override;
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND hFocusWindow,
@@ -419,7 +423,6 @@ public:
 private:
     ~Direct3D9() override = default;
     bool null_;
-    ULONG refs_ = 1;
 };
 
 // Caps every device starts from; backends refine them.

@@ -9,7 +9,6 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "platform/d3dx9core.h"
+#include "ref_counted.h"
 
 namespace {
 
@@ -89,11 +89,9 @@ bool MatchFace(const std::string& families, bool bBold, bool bItalic, FontFile* 
     return bFound;
 }
 
-class Font final : public ID3DXFont {
+class Font final : public platform::DeviceChild<ID3DXFont> {
 public:
-    Font(IDirect3DDevice9* pDevice, const D3DXFONT_DESCA& desc) : m_pDevice(pDevice), m_desc(desc) {
-        m_pDevice->AddRef();
-    }
+    Font(IDirect3DDevice9* pDevice, const D3DXFONT_DESCA& desc) : DeviceChild(pDevice), m_desc(desc) {}
 
     // Finds and opens the face, sizes it and rasterises the printable ASCII
     // range so that ordinary text never waits for an upload.
@@ -107,20 +105,6 @@ public:
         for (uint32_t c = 32; c < 127; ++c) FindGlyph(c);
         if (!Upload()) return E_OUTOFMEMORY;
         return D3DXCreateSprite(m_pDevice, &m_pSprite);
-    }
-
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG refs = --m_refs;
-        if (refs == 0) delete this;
-        return refs;
-    }
-
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override {
-        if (!ppDevice) return D3DERR_INVALIDCALL;
-        m_pDevice->AddRef();
-        *ppDevice = m_pDevice;
-        return D3D_OK;
     }
 
     HRESULT GetDescA(D3DXFONT_DESCA* pDesc) override {
@@ -224,7 +208,6 @@ private:
             if (page.pTexture) page.pTexture->Release();
         if (m_face) FT_Done_Face(m_face);
         if (m_library) FT_Done_FreeType(m_library);
-        m_pDevice->Release();
     }
 
     bool OpenFace() {
@@ -385,8 +368,6 @@ private:
         pSprite->Draw(m_pages[g.page].pTexture, &src, nullptr, &position, colour);
     }
 
-    std::atomic<ULONG> m_refs{1};
-    IDirect3DDevice9* m_pDevice;
     D3DXFONT_DESCA m_desc;
     FT_Library m_library = nullptr;
     FT_Face m_face = nullptr;

@@ -3,7 +3,6 @@
 // bounding-box helper.
 #include "platform/d3dx9mesh.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,23 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ref_counted.h"
 #include "xfile_mesh.h"
 
 namespace {
 
-template <class Interface>
-class RefCounted : public Interface {
-public:
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> refs_{1};
-};
+using platform::HandOut;
+using platform::RefCounted;
 
 class Buffer final : public RefCounted<ID3DXBuffer> {
 public:
@@ -46,30 +35,27 @@ struct Subset {
     DWORD vertexCount = 0;
 };
 
-class Mesh final : public RefCounted<ID3DXMesh> {
+class Mesh final : public platform::DeviceChild<ID3DXMesh> {
 public:
     Mesh(IDirect3DDevice9* device, IDirect3DVertexBuffer9* vb, IDirect3DIndexBuffer9* ib, DWORD fvf, DWORD stride,
          DWORD options, DWORD vertices, DWORD faces, std::vector<Subset> subsets)
-        : device_(device), vb_(vb), ib_(ib), fvf_(fvf), stride_(stride), options_(options), vertices_(vertices),
-          faces_(faces), subsets_(std::move(subsets)) {
-        device_->AddRef();
-    }
+        : DeviceChild(device), vb_(vb), ib_(ib), fvf_(fvf), stride_(stride), options_(options), vertices_(vertices),
+          faces_(faces), subsets_(std::move(subsets)) {}
 
     HRESULT DrawSubset(DWORD attribId) override {
         if (attribId >= subsets_.size() || subsets_[attribId].faceCount == 0) return D3D_OK;
         const Subset& s = subsets_[attribId];
-        device_->SetFVF(fvf_);
-        device_->SetStreamSource(0, vb_, 0, stride_);
-        device_->SetIndices(ib_);
-        return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, s.vertexStart, s.vertexCount, s.faceStart * 3,
-                                             s.faceCount);
+        m_pDevice->SetFVF(fvf_);
+        m_pDevice->SetStreamSource(0, vb_, 0, stride_);
+        m_pDevice->SetIndices(ib_);
+        return m_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, s.vertexStart, s.vertexCount,
+                                               s.faceStart * 3, s.faceCount);
     }
     DWORD GetNumFaces() override { return faces_; }
     DWORD GetNumVertices() override { return vertices_; }
     DWORD GetFVF() override { return fvf_; }
     DWORD GetNumBytesPerVertex() override { return stride_; }
     DWORD GetOptions() override { return options_; }
-    HRESULT GetDevice(IDirect3DDevice9** pp) override { return HandOut(device_, pp); }
     HRESULT GetVertexBuffer(IDirect3DVertexBuffer9** pp) override { return HandOut(vb_, pp); }
     HRESULT GetIndexBuffer(IDirect3DIndexBuffer9** pp) override { return HandOut(ib_, pp); }
     HRESULT LockVertexBuffer(DWORD flags, LPVOID* pp) override {
@@ -87,18 +73,8 @@ private:
     ~Mesh() override {
         ib_->Release();
         vb_->Release();
-        device_->Release();
     }
 
-    template <class T>
-    static HRESULT HandOut(T* p, T** pp) {
-        if (!pp) return D3DERR_INVALIDCALL;
-        p->AddRef();
-        *pp = p;
-        return D3D_OK;
-    }
-
-    IDirect3DDevice9* device_;
     IDirect3DVertexBuffer9* vb_;
     IDirect3DIndexBuffer9* ib_;
     DWORD fvf_, stride_, options_, vertices_, faces_;

@@ -1,10 +1,10 @@
 // ID3DXSprite: textured rectangles in back-buffer pixels, queued between
 // Begin and End and drawn as pre-transformed (XYZRHW) triangles. The device
 // states the sprite changes are read first and written back at End.
-#include <atomic>
 #include <vector>
 
 #include "platform/d3dx9core.h"
+#include "ref_counted.h"
 
 namespace {
 
@@ -88,25 +88,10 @@ private:
     DWORD m_fvf = 0;
 };
 
-class Sprite final : public ID3DXSprite {
+class Sprite final : public platform::DeviceChild<ID3DXSprite> {
 public:
-    explicit Sprite(IDirect3DDevice9* pDevice) : m_pDevice(pDevice) {
-        m_pDevice->AddRef();
+    explicit Sprite(IDirect3DDevice9* pDevice) : DeviceChild(pDevice) {
         D3DXMatrixIdentity(&m_transform);
-    }
-
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG refs = --m_refs;
-        if (refs == 0) delete this;
-        return refs;
-    }
-
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override {
-        if (!ppDevice) return D3DERR_INVALIDCALL;
-        m_pDevice->AddRef();
-        *ppDevice = m_pDevice;
-        return D3D_OK;
     }
 
     HRESULT GetTransform(D3DXMATRIX* pTransform) override {
@@ -207,7 +192,6 @@ private:
     ~Sprite() override {
         ClearQueue();
         m_saved.Forget();
-        m_pDevice->Release();
     }
 
     void SetStates() {
@@ -251,8 +235,6 @@ private:
         m_queue.clear();
     }
 
-    std::atomic<ULONG> m_refs{1};
-    IDirect3DDevice9* m_pDevice;
     D3DXMATRIX m_transform;
     bool m_bBegun = false;
     bool m_bSaved = false;

@@ -9,20 +9,13 @@
 
 #include "platform/d3d9.h"
 #include "platform/testing.h"
+#include "support/gl_device.h"
 
 using namespace platform::testing;
 
 namespace {
 
-LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
-
-DWORD Bits(float f) {
-    DWORD d;
-    std::memcpy(&d, &f, sizeof d);
-    return d;
-}
+using testsupport::Bits;
 
 D3DMATRIX Identity() {
     D3DMATRIX m;
@@ -44,23 +37,8 @@ D3DMATRIX PerspectiveFovLH(float fovY, float aspect, float zn, float zf) {
     return m;
 }
 
-struct Rgb {
-    int r, g, b;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance) {
-    if (std::abs(actual.r - expected.r) <= tolerance &&
-        std::abs(actual.g - expected.g) <= tolerance &&
-        std::abs(actual.b - expected.b) <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << actual << " is not within " << tolerance << " of "
-                                         << expected;
-}
+using testsupport::Near;
+using testsupport::Rgb;
 
 struct ScreenVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
     float x, y, z, rhw;
@@ -80,39 +58,11 @@ struct ColourVertex {  // D3DFVF_XYZ | D3DFVF_DIFFUSE
     D3DCOLOR colour;
 };
 
-class GlDeviceTest : public ::testing::Test {
+// With a stencil buffer, and the transforms of a plain perspective view.
+class GlDeviceTest : public testsupport::GlDeviceTest {
 protected:
     void SetUp() override {
-        ResetWin32();
-        ResetD3D9();
-        WNDCLASSEX wc;
-        ZeroMemory(&wc, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "Treadmoor";
-        RegisterClassEx(&wc);
-        hWnd = CreateWindowEx(0, "Treadmoor", "Treadmoor", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                              nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(hWnd, nullptr);
-        ShowWindow(hWnd, SW_SHOW);
-        pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(pD3D, nullptr);
-        D3DPRESENT_PARAMETERS pp;
-        ZeroMemory(&pp, sizeof pp);
-        pp.BackBufferWidth = 1024;
-        pp.BackBufferHeight = 768;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = hWnd;
-        pp.Windowed = FALSE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.FullScreen_RefreshRateInHz = 200;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice),
-                  D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(D3DFMT_D24S8));
         const D3DMATRIX identity = Identity();
         const D3DMATRIX projection = PerspectiveFovLH(0.7853982f, 1024.0f / 768.0f, 1.0f, 1000.0f);
         pDevice->SetTransform(D3DTS_WORLD, &identity);
@@ -120,37 +70,11 @@ protected:
         pDevice->SetTransform(D3DTS_PROJECTION, &projection);
     }
 
-    void TearDown() override {
-        if (pDevice) {
-            EXPECT_EQ(pDevice->Release(), 0u);
-        }
-        if (pD3D) {
-            EXPECT_EQ(pD3D->Release(), 0u);
-        }
-        ResetD3D9();
-        ResetWin32();
-    }
-
     void Begin(D3DCOLOR clear = 0xff000000) {
         ASSERT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
                                  clear, 1.0f, 0),
                   D3D_OK);
         ASSERT_EQ(pDevice->BeginScene(), D3D_OK);
-    }
-
-    // Ends the scene, presents it and reads the frame back.
-    void Show() {
-        ASSERT_EQ(pDevice->EndScene(), D3D_OK);
-        ASSERT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        UINT w = 0, h = 0;
-        ASSERT_TRUE(ReadPresentedFrame(&frame, &w, &h));
-        ASSERT_EQ(w, 1024u);
-        ASSERT_EQ(h, 768u);
-    }
-
-    Rgb Pixel(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * 1024 + x) * 3;
-        return Rgb{frame[i], frame[i + 1], frame[i + 2]};
     }
 
     // A screen-space rectangle as a strip, texture coordinates 0..u, 0..v.
@@ -189,11 +113,6 @@ protected:
         EXPECT_EQ(t->UnlockRect(0), D3D_OK);
         return t;
     }
-
-    HWND hWnd = nullptr;
-    IDirect3D9* pD3D = nullptr;
-    IDirect3DDevice9* pDevice = nullptr;
-    std::vector<uint8_t> frame;
 };
 
 TEST_F(GlDeviceTest, TheGameClearShowsGreyEverywhere) {
@@ -588,7 +507,7 @@ TEST_F(GlDeviceTest, DepthTestAndWritesFollowTheirStates) {
 
 // Width of the lit run of pixels through (x, y) along the row.
 int RunWidth(const std::vector<uint8_t>& frame, int x, int y) {
-    auto lit = [&](int px) { return frame[(static_cast<size_t>(y) * 1024 + px) * 3 + 1] > 128; };
+    auto lit = [&](int px) { return testsupport::PixelOf(frame, px, y).g > 128; };
     if (!lit(x)) return 0;
     int left = x, right = x;
     while (left > 0 && lit(left - 1)) left--;

@@ -7,14 +7,11 @@
 
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
+#include "support/gl_device.h"
 
 using namespace platform::testing;
 
 namespace {
-
-LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
 
 struct Ink {
     int count = 0;  // pixels that differ from the background
@@ -22,50 +19,13 @@ struct Ink {
     int strongest = 0;  // the largest difference in the red channel
 };
 
-class GlFontTest : public ::testing::Test {
+class GlFontTest : public testsupport::GlDeviceTest {
 protected:
-    void SetUp() override {
-        ResetWin32();
-        ResetD3D9();
-        WNDCLASSEX wc;
-        ZeroMemory(&wc, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "Treadmoor";
-        RegisterClassEx(&wc);
-        HWND hWnd = CreateWindowEx(0, "Treadmoor", "Treadmoor", WS_OVERLAPPEDWINDOW, 0, 0, 640,
-                                   480, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(hWnd, nullptr);
-        ShowWindow(hWnd, SW_SHOW);
-        pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(pD3D, nullptr);
-        D3DPRESENT_PARAMETERS pp;
-        ZeroMemory(&pp, sizeof pp);
-        pp.BackBufferWidth = 1024;
-        pp.BackBufferHeight = 768;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = hWnd;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        pp.FullScreen_RefreshRateInHz = 200;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice),
-                  D3D_OK);
-    }
-
     void TearDown() override {
         if (pFont) {
             EXPECT_EQ(pFont->Release(), 0u);
         }
-        if (pDevice) {
-            EXPECT_EQ(pDevice->Release(), 0u);
-        }
-        if (pD3D) pD3D->Release();
-        ResetD3D9();
-        ResetWin32();
+        CloseDevice();
     }
 
     void MakeFont(INT height, UINT weight, const char* face) {
@@ -83,9 +43,7 @@ protected:
                   D3D_OK);
         EXPECT_EQ(pDevice->BeginScene(), D3D_OK);
         const INT result = pFont->DrawTextA(nullptr, text, -1, &rect, format, colour);
-        EXPECT_EQ(pDevice->EndScene(), D3D_OK);
-        EXPECT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        EXPECT_TRUE(ReadPresentedFrame(&frame));
+        Show();
         return result;
     }
 
@@ -95,7 +53,7 @@ protected:
                   bb = background_ & 0xff;
         for (int y = 0; y < 768; ++y)
             for (int x = 0; x < 1024; ++x) {
-                const uint8_t* p = &frame[(static_cast<size_t>(y) * 1024 + x) * 3];
+                const uint8_t* p = At(x, y);
                 const int dr = std::abs(p[0] - br), dg = std::abs(p[1] - bg),
                           db = std::abs(p[2] - bb);
                 if (dr + dg + db <= 6) continue;
@@ -112,10 +70,7 @@ protected:
 
     const uint8_t* At(int x, int y) const { return &frame[(static_cast<size_t>(y) * 1024 + x) * 3]; }
 
-    IDirect3D9* pD3D = nullptr;
-    IDirect3DDevice9* pDevice = nullptr;
     ID3DXFont* pFont = nullptr;
-    std::vector<uint8_t> frame;
     D3DCOLOR background_ = 0;
 };
 
@@ -217,9 +172,7 @@ TEST_F(GlFontTest, TextLeavesTheDeviceReadyForTheScene) {
               {500, 520, 0.5f, 1, 0xff00ff00}, {520, 520, 0.5f, 1, 0xff00ff00}};
     ASSERT_EQ(pDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE), D3D_OK);
     ASSERT_EQ(pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V)), D3D_OK);
-    ASSERT_EQ(pDevice->EndScene(), D3D_OK);
-    ASSERT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    ASSERT_TRUE(ReadPresentedFrame(&frame));
+    ASSERT_NO_FATAL_FAILURE(Show());
     const uint8_t* p = At(510, 510);
     EXPECT_EQ(p[0], 0);
     EXPECT_EQ(p[1], 255);

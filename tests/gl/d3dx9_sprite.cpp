@@ -8,60 +8,18 @@
 
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
+#include "support/gl_device.h"
 
 using namespace platform::testing;
 
 namespace {
 
-LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
+using testsupport::Near;
 
-struct Rgb {
-    int r, g, b;
-};
-
-::testing::AssertionResult Near(const Rgb& a, const Rgb& e, int tolerance = 2) {
-    if (std::abs(a.r - e.r) <= tolerance && std::abs(a.g - e.g) <= tolerance &&
-        std::abs(a.b - e.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.r << ", " << a.g << ", " << a.b
-                                         << ") is not near (" << e.r << ", " << e.g << ", "
-                                         << e.b << ")";
-}
-
-class GlSpriteTest : public ::testing::Test {
+class GlSpriteTest : public testsupport::GlDeviceTest {
 protected:
     void SetUp() override {
-        ResetWin32();
-        ResetD3D9();
-        WNDCLASSEX wc;
-        ZeroMemory(&wc, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "Treadmoor";
-        RegisterClassEx(&wc);
-        HWND hWnd = CreateWindowEx(0, "Treadmoor", "Treadmoor", WS_OVERLAPPEDWINDOW, 0, 0, 640,
-                                   480, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(hWnd, nullptr);
-        ShowWindow(hWnd, SW_SHOW);
-        pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(pD3D, nullptr);
-        D3DPRESENT_PARAMETERS pp;
-        ZeroMemory(&pp, sizeof pp);
-        pp.BackBufferWidth = 1024;
-        pp.BackBufferHeight = 768;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = hWnd;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        pp.FullScreen_RefreshRateInHz = 200;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice),
-                  D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenDevice());
         ASSERT_EQ(D3DXCreateSprite(pDevice, &pSprite), D3D_OK);
     }
 
@@ -70,12 +28,7 @@ protected:
         if (pSprite) {
             EXPECT_EQ(pSprite->Release(), 0u);
         }
-        if (pDevice) {
-            EXPECT_EQ(pDevice->Release(), 0u);
-        }
-        if (pD3D) pD3D->Release();
-        ResetD3D9();
-        ResetWin32();
+        CloseDevice();
     }
 
     void MakeTexture(UINT w, UINT h, const std::vector<uint32_t>& texels) {
@@ -97,21 +50,11 @@ protected:
         ASSERT_EQ(pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
         ASSERT_EQ(pSprite->Draw(pTexture, pSrc, nullptr, pPos, colour), D3D_OK);
         ASSERT_EQ(pSprite->End(), D3D_OK);
-        ASSERT_EQ(pDevice->EndScene(), D3D_OK);
-        ASSERT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        ASSERT_TRUE(ReadPresentedFrame(&frame));
+        ASSERT_NO_FATAL_FAILURE(Show());
     }
 
-    Rgb Pixel(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * 1024 + x) * 3;
-        return Rgb{frame[i], frame[i + 1], frame[i + 2]};
-    }
-
-    IDirect3D9* pD3D = nullptr;
-    IDirect3DDevice9* pDevice = nullptr;
     ID3DXSprite* pSprite = nullptr;
     IDirect3DTexture9* pTexture = nullptr;
-    std::vector<uint8_t> frame;
 };
 
 // A 4x4 picture whose texels all differ: red grows to the right, green down.

@@ -2,7 +2,6 @@
 // game's particle picture, added onto the frame the way the game draws its
 // effects, at the size the point scale gives them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -14,60 +13,22 @@
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
 #include "render/ParticleSystem.h"
-
-namespace pt = platform::testing;
+#include "support/gl_device.h"
 
 namespace {
 
-LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
-
-struct Rgb {
-    int r, g, b;
-};
+using testsupport::Rgb;
 
 const Rgb kBackground = {0x20, 0x30, 0x40};
 
-class GlParticleTest : public ::testing::Test {
+class GlParticleTest : public testsupport::GlDeviceTest {
 protected:
     void SetUp() override {
         const std::string run = TREADMOOR_RUN_DIR;
         ASSERT_TRUE(std::filesystem::exists(run + "/particle.bmp"))
             << "the asset tool writes particle.bmp into " << run;
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        oldDir = buf;
-        ASSERT_EQ(chdir(run.c_str()), 0);
-
-        pt::ResetWin32();
-        pt::ResetD3D9();
-        WNDCLASSEX wc;
-        ZeroMemory(&wc, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "Treadmoor";
-        RegisterClassEx(&wc);
-        hWnd = CreateWindowEx(0, "Treadmoor", "Treadmoor", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                              nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(hWnd, nullptr);
-        ShowWindow(hWnd, SW_SHOW);
-        pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(pD3D, nullptr);
-        D3DPRESENT_PARAMETERS pp;
-        ZeroMemory(&pp, sizeof pp);
-        pp.BackBufferWidth = 1024;
-        pp.BackBufferHeight = 768;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = hWnd;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice),
-                  D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(EnterRunFolder());
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(D3DFMT_D24S8));
         D3DXMATRIX identity, projection;
         D3DXMatrixIdentity(&identity);
         D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 1024.0f / 768.0f, 1.0f, 1500.0f);
@@ -80,16 +41,8 @@ protected:
         if (pDevice) {
             pDevice->SetTexture(0, nullptr);
             pDevice->SetStreamSource(0, nullptr, 0, 0);
-            EXPECT_EQ(pDevice->Release(), 0u);
         }
-        if (pD3D) {
-            EXPECT_EQ(pD3D->Release(), 0u);
-        }
-        pt::ResetD3D9();
-        pt::ResetWin32();
-        if (!oldDir.empty()) {
-            EXPECT_EQ(chdir(oldDir.c_str()), 0);
-        }
+        CloseDevice();
     }
 
     // A burst of still particles at one point, as the game's spawners make
@@ -111,11 +64,6 @@ protected:
         return p;
     }
 
-    Rgb Pixel(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * 1024 + x) * 3;
-        return Rgb{frame[i], frame[i + 1], frame[i + 2]};
-    }
-
     // Red above the background: how much a point added here.
     int Added(int x, int y) const { return Pixel(x, y).r - kBackground.r; }
 
@@ -129,12 +77,6 @@ protected:
         while (hi < limit && lit(hi + 1)) hi++;
         return hi - lo + 1;
     }
-
-    std::string oldDir;
-    HWND hWnd = nullptr;
-    IDirect3D9* pD3D = nullptr;
-    IDirect3DDevice9* pDevice = nullptr;
-    std::vector<uint8_t> frame;
 };
 
 TEST_F(GlParticleTest, BurstsAddTheirTexturedPointsAtTheScaledSize) {
@@ -158,12 +100,7 @@ TEST_F(GlParticleTest, BurstsAddTheirTexturedPointsAtTheScaledSize) {
         pDevice->SetTexture(0, p->GetTexture());
         ASSERT_EQ(p->Render(pDevice), S_OK);
     }
-    ASSERT_EQ(pDevice->EndScene(), D3D_OK);
-    ASSERT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    UINT w = 0, h = 0;
-    ASSERT_TRUE(pt::ReadPresentedFrame(&frame, &w, &h));
-    ASSERT_EQ(w, 1024u);
-    ASSERT_EQ(h, 768u);
+    ASSERT_NO_FATAL_FAILURE(Show());
 
     // Where the two points land, and how big the point scale makes them:
     // the back buffer's height times the size over the distance from the eye.

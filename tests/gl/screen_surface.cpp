@@ -13,18 +13,15 @@
 #include "platform/testing.h"
 #include "render/ScreenSurface.h"
 #include "shell/DirectXManager.h"
+#include "support/device.h"
+#include "support/directx_manager.h"
+#include "support/pixels.h"
 
 using namespace platform::testing;
 
 namespace {
 
-LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
-
-struct Rgb {
-    int r, g, b;
-};
+using testsupport::Rgb;
 
 ::testing::AssertionResult Is(const Rgb& a, uint32_t argb) {
     const Rgb e{int((argb >> 16) & 0xff), int((argb >> 8) & 0xff), int(argb & 0xff)};
@@ -41,14 +38,7 @@ protected:
         // A failed copy must not leave a modal box waiting on the display.
         CaptureDialogs(true);
         ResetD3D9();
-        WNDCLASSEX wc;
-        ZeroMemory(&wc, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "Treadmoor";
-        RegisterClassEx(&wc);
-        HWND hWnd = CreateWindowEx(0, "Treadmoor", "Treadmoor", WS_OVERLAPPEDWINDOW, 0, 0, 640,
-                                   480, nullptr, nullptr, nullptr, nullptr);
+        HWND hWnd = testsupport::CreateTestWindow("Treadmoor");
         ASSERT_NE(hWnd, nullptr);
         ShowWindow(hWnd, SW_SHOW);
         pManager = CDirectXManager::GetInstance();
@@ -59,11 +49,7 @@ protected:
     }
 
     void TearDown() override {
-        if (pManager->pHudFont) pManager->pHudFont->Release();
-        if (pManager->pLargeFont) pManager->pLargeFont->Release();
-        pManager->pHudFont = nullptr;
-        pManager->pLargeFont = nullptr;
-        pManager->Release();
+        testsupport::ReleaseManager(pManager);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
         ResetD3D9();
@@ -82,16 +68,10 @@ protected:
         pManager->BeginFrame();
         screen.Draw(pSurface);
         pManager->EndFrame();
-        UINT w = 0, h = 0;
-        ASSERT_TRUE(ReadPresentedFrame(&frame, &w, &h));
-        ASSERT_EQ(w, 1024u);
-        ASSERT_EQ(h, 768u);
+        ASSERT_NO_FATAL_FAILURE(testsupport::ReadFrame(&frame));
     }
 
-    Rgb Pixel(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * 1024 + x) * 3;
-        return Rgb{frame[i], frame[i + 1], frame[i + 2]};
-    }
+    Rgb Pixel(int x, int y) const { return testsupport::PixelOf(frame, x, y); }
 
     CDirectXManager* pManager = nullptr;
     std::filesystem::path dir;

@@ -4,7 +4,6 @@
 #include "render/Terrain.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -12,53 +11,19 @@
 
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
+#include "support/gl_device.h"
 
 using namespace platform::testing;
 
 namespace {
 
-LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
-
 const D3DCOLOR BACKGROUND = 0xFF0000FF;
 
-class GlTerrainTest : public ::testing::Test {
+class GlTerrainTest : public testsupport::GlDeviceTest {
 protected:
     void SetUp() override {
-        ResetWin32();
-        ResetD3D9();
-        CaptureDialogs(true);
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        oldDir = buf;
-        ASSERT_EQ(chdir(TREADMOOR_RUN_DIR), 0);
-        WNDCLASSEX wc;
-        ZeroMemory(&wc, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "Treadmoor";
-        RegisterClassEx(&wc);
-        HWND hWnd = CreateWindowEx(0, "Treadmoor", "Treadmoor", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
-                                   nullptr, nullptr, nullptr);
-        ASSERT_NE(hWnd, nullptr);
-        ShowWindow(hWnd, SW_SHOW);
-        pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(pD3D, nullptr);
-        D3DPRESENT_PARAMETERS pp;
-        ZeroMemory(&pp, sizeof pp);
-        pp.BackBufferWidth = 1024;
-        pp.BackBufferHeight = 768;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = hWnd;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice),
-                  D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(EnterRunFolder());
+        ASSERT_NO_FATAL_FAILURE(OpenDevice());
     }
 
     void TearDown() override {
@@ -69,18 +34,9 @@ protected:
             pDevice->SetIndices(nullptr);
         }
         delete pTerrain;
-        if (pDevice) {
-            EXPECT_EQ(pDevice->Release(), 0u);
-        }
-        if (pD3D) pD3D->Release();
-        EXPECT_EQ(chdir(oldDir.c_str()), 0);
-        ResetD3D9();
-        ResetWin32();
+        CloseDevice();
     }
 
-    std::string oldDir;
-    IDirect3D9* pD3D = nullptr;
-    IDirect3DDevice9* pDevice = nullptr;
     CTerrain* pTerrain = nullptr;
 };
 
@@ -101,17 +57,10 @@ TEST_F(GlTerrainTest, TheGameTerrainSeenFromAboveFillsTheMiddleOfTheFrame) {
     ASSERT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BACKGROUND, 1.0f, 0), D3D_OK);
     ASSERT_EQ(pDevice->BeginScene(), D3D_OK);
     ASSERT_TRUE(pTerrain->render(&identity, false));
-    ASSERT_EQ(pDevice->EndScene(), D3D_OK);
-    ASSERT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-
-    std::vector<uint8_t> frame;
-    UINT width = 0, height = 0;
-    ASSERT_TRUE(ReadPresentedFrame(&frame, &width, &height));
-    ASSERT_EQ(width, 1024u);
-    ASSERT_EQ(height, 768u);
+    ASSERT_NO_FATAL_FAILURE(Show());
     auto isBackground = [&](int x, int y) {
-        const size_t i = (size_t(y) * width + size_t(x)) * 3;
-        return frame[i] == 0 && frame[i + 1] == 0 && frame[i + 2] == 255;
+        const testsupport::Rgb c = Pixel(x, y);
+        return c.r == 0 && c.g == 0 && c.b == 255;
     };
 
     // The grid, 630 units across, covers about 650 pixels around the centre
@@ -121,8 +70,8 @@ TEST_F(GlTerrainTest, TheGameTerrainSeenFromAboveFillsTheMiddleOfTheFrame) {
     for (int y = 384 - 250; y < 384 + 250; y += 5)
         for (int x = 512 - 250; x < 512 + 250; x += 5) {
             if (isBackground(x, y)) ++nBackground;
-            const size_t i = (size_t(y) * width + size_t(x)) * 3;
-            colours.insert(uint32_t(frame[i]) << 16 | uint32_t(frame[i + 1]) << 8 | frame[i + 2]);
+            const testsupport::Rgb c = Pixel(x, y);
+            colours.insert(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b));
         }
     EXPECT_EQ(nBackground, 0);
     EXPECT_GT(colours.size(), 10u);

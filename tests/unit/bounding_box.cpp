@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "render/BoundingBox.h"
-#include "xfile_null_device.h"
+#include "support/null_device.h"
 
 using platform::testing::D3D9Call;
 
@@ -140,7 +140,7 @@ TEST(UpdateWorldBox, MovedTurnedScaledAndCarried) {
 
 // ---------------------------------------------------------------- boxes from meshes
 
-class BoundingBoxDevice : public xtest::NullDeviceTest {
+class BoundingBoxDevice : public testsupport::NullDeviceTest {
 protected:
     ID3DXMesh* Model(float w, float h, float d) {
         ID3DXMesh* m = nullptr;

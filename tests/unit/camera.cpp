@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "render/Camera.h"
+#include "support/near.h"
 
 namespace {
 
@@ -12,23 +13,7 @@ const float EPS = 1e-5f;
 const float HALF_PI = D3DX_PI / 2.0f;
 const float INV_SQRT2 = 0.70710678f;
 
-::testing::AssertionResult Near(const D3DXVECTOR3& a, const D3DXVECTOR3& e) {
-    if (std::fabs(a.x - e.x) <= EPS && std::fabs(a.y - e.y) <= EPS && std::fabs(a.z - e.z) <= EPS)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z
-                                         << ") is not near (" << e.x << ", " << e.y << ", " << e.z
-                                         << ")";
-}
-
-::testing::AssertionResult Near(const D3DXMATRIX& a, const D3DXMATRIX& e) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (!(std::fabs(a(r, c) - e(r, c)) <= EPS))
-                return ::testing::AssertionFailure()
-                       << "element (" << r + 1 << ", " << c + 1 << ") is " << a(r, c)
-                       << ", expected " << e(r, c);
-    return ::testing::AssertionSuccess();
-}
+using testsupport::Near;
 
 D3DXVECTOR3 Look(CCamera& camera) {
     D3DXVECTOR3 v;

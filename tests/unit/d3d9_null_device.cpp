@@ -9,31 +9,14 @@
 
 #include "platform/d3d9.h"
 #include "platform/testing.h"
+#include "support/null_device.h"
 
 using namespace platform::testing;
 
 namespace {
 
-LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
-
-D3DPRESENT_PARAMETERS GameParameters(HWND hWnd) {
-    D3DPRESENT_PARAMETERS pp;
-    ZeroMemory(&pp, sizeof pp);
-    pp.BackBufferWidth = 1024;
-    pp.BackBufferHeight = 768;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = hWnd;
-    pp.Windowed = FALSE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    pp.FullScreen_RefreshRateInHz = 200;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
-    return pp;
-}
+using testsupport::Bits;
+using testsupport::GameParameters;
 
 D3DMATRIX Translation(float x, float y, float z) {
     D3DMATRIX m;
@@ -43,59 +26,18 @@ D3DMATRIX Translation(float x, float y, float z) {
     return m;
 }
 
-DWORD Bits(float f) {
-    DWORD d;
-    std::memcpy(&d, &f, sizeof d);
-    return d;
-}
-
 struct Vertex {
     float x, y, z;
     D3DCOLOR colour;
 };
 const DWORD kVertexFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 
-class NullDeviceTest : public ::testing::Test {
+// The shared null device, out of any scene: these tests begin their own.
+class NullDeviceTest : public testsupport::NullDeviceTest {
 protected:
-    void SetUp() override {
-        ResetWin32();
-        UseHeadlessWindows(true);
-        ResetD3D9();
-        UseNullDevice(true);
-        WNDCLASSEX wc;
-        ZeroMemory(&wc, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "D3DTest";
-        RegisterClassEx(&wc);
-        hWnd = CreateWindowEx(0, "D3DTest", "D3DTest", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                              nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(hWnd, nullptr);
-        pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(pD3D, nullptr);
-        D3DPRESENT_PARAMETERS pp = GameParameters(hWnd);
-        ASSERT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice),
-                  D3D_OK);
-        ASSERT_NE(pDevice, nullptr);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenDevice("D3DTest")); }
 
-    void TearDown() override {
-        if (pDevice) {
-            EXPECT_EQ(pDevice->Release(), 0u);
-        }
-        if (pD3D) {
-            EXPECT_EQ(pD3D->Release(), 0u);
-        }
-        const D3D9NullRecord& r = NullDeviceRecord();
-        EXPECT_EQ(r.liveDevices, 0u);
-        EXPECT_EQ(r.liveTextures, 0u);
-        EXPECT_EQ(r.liveSurfaces, 0u);
-        EXPECT_EQ(r.liveVertexBuffers, 0u);
-        EXPECT_EQ(r.liveIndexBuffers, 0u);
-        ResetD3D9();
-        ResetWin32();
-    }
+    void TearDown() override { CloseDevice(); }
 
     IDirect3DVertexBuffer9* MakeVertexBuffer(UINT vertices, DWORD usage = 0,
                                              D3DPOOL pool = D3DPOOL_MANAGED) {
@@ -105,10 +47,6 @@ protected:
                   D3D_OK);
         return vb;
     }
-
-    HWND hWnd = nullptr;
-    IDirect3D9* pD3D = nullptr;
-    IDirect3DDevice9* pDevice = nullptr;
 };
 
 // ---------------------------------------------------------------- creation

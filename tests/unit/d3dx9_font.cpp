@@ -10,71 +10,31 @@
 
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
+#include "support/null_device.h"
+#include "support/sprite_vertex.h"
 
 using namespace platform::testing;
 
 namespace {
 
-struct SpriteVertex {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-    float u, v;
-};
+using testsupport::SpriteVertex;
 
 struct Box {
     float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
     int quads = 0;
 };
 
-LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
-
-class FontTest : public ::testing::Test {
+class FontTest : public testsupport::NullDeviceTest {
 protected:
     void SetUp() override {
-        ResetWin32();
-        UseHeadlessWindows(true);
-        ResetD3D9();
-        UseNullDevice(true);
-        WNDCLASSEX wc;
-        ZeroMemory(&wc, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "FontTest";
-        RegisterClassEx(&wc);
-        HWND hWnd = CreateWindowEx(0, "FontTest", "FontTest", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                                   nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(hWnd, nullptr);
-        pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(pD3D, nullptr);
-        D3DPRESENT_PARAMETERS pp;
-        ZeroMemory(&pp, sizeof pp);
-        pp.BackBufferWidth = 1024;
-        pp.BackBufferHeight = 768;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = hWnd;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        ASSERT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice),
-                  D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenDevice("FontTest"));
         ASSERT_EQ(pDevice->BeginScene(), D3D_OK);
     }
 
     void TearDown() override {
         for (ID3DXFont* pFont : fonts) EXPECT_EQ(pFont->Release(), 0u);
-        if (pDevice) {
-            pDevice->EndScene();
-            EXPECT_EQ(pDevice->Release(), 0u);
-        }
-        if (pD3D) pD3D->Release();
-        EXPECT_EQ(NullDeviceRecord().liveDevices, 0u);
-        EXPECT_EQ(NullDeviceRecord().liveTextures, 0u);
-        ResetD3D9();
-        ResetWin32();
+        if (pDevice) pDevice->EndScene();
+        CloseDevice();
     }
 
     // The HUD's font unless told otherwise.
@@ -110,8 +70,6 @@ protected:
         return result;
     }
 
-    IDirect3D9* pD3D = nullptr;
-    IDirect3DDevice9* pDevice = nullptr;
     std::vector<ID3DXFont*> fonts;
 };
 

@@ -7,7 +7,7 @@
 
 #include "d3dx9_image_test_files.h"
 #include "platform/d3dx9.h"
-#include "xfile_null_device.h"
+#include "support/null_device.h"
 
 using imgtest::Picture;
 using platform::testing::D3D9Call;
@@ -26,7 +26,7 @@ Picture Keyed() {
     return p;
 }
 
-class D3DXImageTest : public xtest::NullDeviceTest {
+class D3DXImageTest : public testsupport::NullDeviceTest {
 protected:
     std::vector<uint32_t> Texels(IDirect3DTexture9* tex, UINT level, UINT* w = nullptr, UINT* h = nullptr) {
         D3DSURFACE_DESC d;

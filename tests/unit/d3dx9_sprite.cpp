@@ -7,53 +7,19 @@
 
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
+#include "support/null_device.h"
+#include "support/sprite_vertex.h"
 
 using namespace platform::testing;
 
 namespace {
 
-struct SpriteVertex {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-    float u, v;
-};
-static_assert(sizeof(SpriteVertex) == 28, "XYZRHW | DIFFUSE | TEX1");
+using testsupport::SpriteVertex;
 
-LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
-
-class SpriteTest : public ::testing::Test {
+class SpriteTest : public testsupport::NullDeviceTest {
 protected:
     void SetUp() override {
-        ResetWin32();
-        UseHeadlessWindows(true);
-        ResetD3D9();
-        UseNullDevice(true);
-        WNDCLASSEX wc;
-        ZeroMemory(&wc, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "SpriteTest";
-        RegisterClassEx(&wc);
-        HWND hWnd = CreateWindowEx(0, "SpriteTest", "SpriteTest", WS_OVERLAPPEDWINDOW, 0, 0, 640,
-                                   480, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(hWnd, nullptr);
-        pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(pD3D, nullptr);
-        D3DPRESENT_PARAMETERS pp;
-        ZeroMemory(&pp, sizeof pp);
-        pp.BackBufferWidth = 1024;
-        pp.BackBufferHeight = 768;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = hWnd;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        ASSERT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice),
-                  D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenDevice("SpriteTest"));
         ASSERT_EQ(pDevice->CreateTexture(64, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                          &pTexture, nullptr),
                   D3D_OK);
@@ -70,14 +36,7 @@ protected:
         if (pTexture) {
             EXPECT_EQ(pTexture->Release(), 0u);
         }
-        if (pDevice) {
-            EXPECT_EQ(pDevice->Release(), 0u);
-        }
-        if (pD3D) pD3D->Release();
-        EXPECT_EQ(NullDeviceRecord().liveDevices, 0u);
-        EXPECT_EQ(NullDeviceRecord().liveTextures, 0u);
-        ResetD3D9();
-        ResetWin32();
+        CloseDevice();
     }
 
     std::vector<SpriteVertex> Vertices(const D3D9DrawRecord& d) {
@@ -116,8 +75,6 @@ protected:
         EXPECT_FLOAT_EQ(maxY, bottom - 0.5f);
     }
 
-    IDirect3D9* pD3D = nullptr;
-    IDirect3DDevice9* pDevice = nullptr;
     IDirect3DTexture9* pTexture = nullptr;
     ID3DXSprite* pSprite = nullptr;
 };

@@ -4,14 +4,11 @@
 
 #include "platform/dinput8.h"
 #include "platform/testing.h"
+#include "support/device.h"
 
 namespace {
 
 using namespace platform::testing;
-
-LRESULT CALLBACK TestProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
 
 class DirectInputTest : public ::testing::Test {
 protected:
@@ -19,13 +16,7 @@ protected:
         ResetWin32();
         ResetInput();
         UseHeadlessWindows(true);
-        WNDCLASSEX wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestProc;
-        wc.lpszClassName = "DirectInputTest";
-        RegisterClassEx(&wc);
-        hWnd = CreateWindowEx(0, "DirectInputTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                              nullptr, nullptr, nullptr, nullptr);
+        hWnd = testsupport::CreateTestWindow("DirectInputTest", "");
         ASSERT_NE(hWnd, nullptr);
         ASSERT_EQ(DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION,
                                      IID_IDirectInput8A, reinterpret_cast<void**>(&pInput),

@@ -10,31 +10,20 @@
 
 #include "platform/testing.h"
 #include "shell/DirectXManager.h"
+#include "support/directx_manager.h"
+#include "support/null_device.h"
 
 using namespace platform::testing;
 
 namespace {
 
-LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
+using testsupport::ReleaseManagerFonts;
 
 class DirectXManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetWin32();
-        UseHeadlessWindows(true);
-        CaptureDialogs(true);
-        ResetD3D9();
-        UseNullDevice(true);
-        WNDCLASSEX wc;
-        ZeroMemory(&wc, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "DirectXManagerTest";
-        RegisterClassEx(&wc);
-        hWnd = CreateWindowEx(0, "DirectXManagerTest", "Treadmoor", WS_OVERLAPPEDWINDOW, 0, 0,
-                              640, 480, nullptr, nullptr, nullptr, nullptr);
+        testsupport::UseHeadlessNullDevice();
+        hWnd = testsupport::CreateTestWindow("DirectXManagerTest", "Treadmoor");
         ASSERT_NE(hWnd, nullptr);
         pManager = CDirectXManager::GetInstance();
         pManager->Release();
@@ -43,25 +32,12 @@ protected:
     }
 
     void TearDown() override {
-        // The fonts are the game's to release, and they hold the device.
-        ReleaseFonts();
-        pManager->Release();
+        testsupport::ReleaseManager(pManager);
         EXPECT_EQ(pManager->pDevice, nullptr);
         EXPECT_EQ(pManager->pD3D, nullptr);
-        const D3D9NullRecord& r = NullDeviceRecord();
-        EXPECT_EQ(r.liveDevices, 0u);
-        EXPECT_EQ(r.liveTextures, 0u);
-        EXPECT_EQ(r.liveSurfaces, 0u);
-        EXPECT_EQ(r.liveVertexBuffers, 0u);
+        testsupport::ExpectNothingLeftAlive();
         ResetD3D9();
         ResetWin32();
-    }
-
-    void ReleaseFonts() {
-        if (pManager->pHudFont) pManager->pHudFont->Release();
-        if (pManager->pLargeFont) pManager->pLargeFont->Release();
-        pManager->pHudFont = nullptr;
-        pManager->pLargeFont = nullptr;
     }
 
     DWORD State(D3DRENDERSTATETYPE state) { return NullDeviceRecord().state.renderStates[state]; }
@@ -236,7 +212,7 @@ TEST_F(DirectXManagerTest, EachFontThatCannotBeMadeShowsItsBoxAndInitStillSuccee
             EXPECT_EQ(box.caption, "Error");
             EXPECT_EQ(box.type, (UINT)MB_OK);
         }
-        ReleaseFonts();
+        ReleaseManagerFonts(pManager);
         pManager->Release();
     }
 }
@@ -246,7 +222,7 @@ TEST_F(DirectXManagerTest, ReleaseBeforeInitAndTwiceAfterDoesNoHarm) {
     pManager->Release();
     EXPECT_EQ(pManager->pDevice, nullptr);
     ASSERT_TRUE(pManager->Init(hWnd));
-    ReleaseFonts();
+    ReleaseManagerFonts(pManager);
     pManager->Release();
     EXPECT_EQ(pManager->pDevice, nullptr);
     EXPECT_EQ(pManager->pD3D, nullptr);
@@ -292,7 +268,7 @@ TEST_F(DirectXManagerTest, FrameCallsWithoutADeviceTouchNothing) {
     EXPECT_EQ(r.presents, 0u);
     EXPECT_EQ(pManager->GetBackBuffer(), nullptr);
     EXPECT_EQ(pManager->CreateVertexBuffer(64, D3DFVF_XYZ), nullptr);
-    ReleaseFonts();
+    ReleaseManagerFonts(pManager);
     EXPECT_EQ(pDevice->Release(), 0u);
 }
 

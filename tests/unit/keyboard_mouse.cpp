@@ -5,14 +5,11 @@
 #include "shell/Keyboard.h"
 #include "shell/MouseManager.h"
 #include "shell/WinMain.h"
+#include "support/device.h"
 
 namespace {
 
 using namespace platform::testing;
-
-LRESULT CALLBACK TestProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
 
 class InputDevicesTest : public ::testing::Test {
 protected:
@@ -20,13 +17,7 @@ protected:
         ResetWin32();
         ResetInput();
         UseHeadlessWindows(true);
-        WNDCLASSEX wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestProc;
-        wc.lpszClassName = "InputDevicesTest";
-        RegisterClassEx(&wc);
-        g_hWnd = CreateWindowEx(0, "InputDevicesTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                                nullptr, nullptr, nullptr, nullptr);
+        g_hWnd = testsupport::CreateTestWindow("InputDevicesTest", "");
         ASSERT_NE(g_hWnd, nullptr);
     }
     void TearDown() override {

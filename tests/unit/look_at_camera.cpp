@@ -6,28 +6,11 @@
 #include <cstring>
 
 #include "render/LookAtCamera.h"
+#include "support/near.h"
 
 namespace {
 
-const float EPS = 1e-5f;
-
-::testing::AssertionResult Near(const D3DXVECTOR3& a, const D3DXVECTOR3& e) {
-    if (std::fabs(a.x - e.x) <= EPS && std::fabs(a.y - e.y) <= EPS && std::fabs(a.z - e.z) <= EPS)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z
-                                         << ") is not near (" << e.x << ", " << e.y << ", " << e.z
-                                         << ")";
-}
-
-::testing::AssertionResult Near(const D3DXMATRIX& a, const D3DXMATRIX& e, float eps = EPS) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (!(std::fabs(a(r, c) - e(r, c)) <= eps))
-                return ::testing::AssertionFailure()
-                       << "element (" << r + 1 << ", " << c + 1 << ") is " << a(r, c)
-                       << ", expected " << e(r, c);
-    return ::testing::AssertionSuccess();
-}
+using testsupport::Near;
 
 const D3DXMATRIX IDENTITY(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 

@@ -15,7 +15,8 @@
 
 #include "platform/testing.h"
 #include "render/ParticleSystem.h"
-#include "xfile_null_device.h"
+#include "support/near.h"
+#include "support/null_device.h"
 
 namespace pt = platform::testing;
 
@@ -262,24 +263,14 @@ size_t Length(const Particle* p) {
     return n;
 }
 
-::testing::AssertionResult Near(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected,
-                                float tolerance = 1e-5f) {
-    if (std::fabs(actual.x - expected.x) <= tolerance &&
-        std::fabs(actual.y - expected.y) <= tolerance &&
-        std::fabs(actual.z - expected.z) <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not ("
-           << expected.x << ", " << expected.y << ", " << expected.z << ")";
-}
+using testsupport::Near;
 
 const DWORD kBatchBytes = 512 * 16;
 
-class ParticleSystemTest : public xtest::NullDeviceTest {
+class ParticleSystemTest : public testsupport::NullDeviceTest {
 protected:
     void SetUp() override {
-        xtest::NullDeviceTest::SetUp();
+        testsupport::NullDeviceTest::SetUp();
         g_nNothrowAllocationsLeft = -1;
         pt::UseFakeClock(true);
         char buf[4096];
@@ -292,7 +283,7 @@ protected:
         g_nNothrowAllocationsLeft = -1;
         if (pSpy) pSpy->Release();
         EXPECT_EQ(chdir(oldDir.c_str()), 0);
-        xtest::NullDeviceTest::TearDown();
+        testsupport::NullDeviceTest::TearDown();
     }
 
     // The game's particle picture, in the working folder where the system looks.

@@ -8,37 +8,20 @@
 #include "platform/testing.h"
 #include "shell/Colours.h"
 #include "shell/RenderStates.h"
+#include "support/directx_manager.h"
+#include "support/null_device.h"
 
 using namespace platform::testing;
 
 namespace {
 
-LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
-
-DWORD Bits(float f) {
-    DWORD dw;
-    std::memcpy(&dw, &f, sizeof dw);
-    return dw;
-}
+using testsupport::Bits;
 
 class RenderStatesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetWin32();
-        UseHeadlessWindows(true);
-        CaptureDialogs(true);
-        ResetD3D9();
-        UseNullDevice(true);
-        WNDCLASSEX wc;
-        ZeroMemory(&wc, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "RenderStatesTest";
-        RegisterClassEx(&wc);
-        HWND hWnd = CreateWindowEx(0, "RenderStatesTest", "Treadmoor", WS_OVERLAPPEDWINDOW, 0, 0,
-                                   640, 480, nullptr, nullptr, nullptr, nullptr);
+        testsupport::UseHeadlessNullDevice();
+        HWND hWnd = testsupport::CreateTestWindow("RenderStatesTest", "Treadmoor");
         ASSERT_NE(hWnd, nullptr);
         ASSERT_TRUE(g_pDirectXManager->Init(hWnd));
         pDevice = g_pDirectXManager->GetDevice();
@@ -46,12 +29,8 @@ protected:
     }
 
     void TearDown() override {
-        for (ID3DXFont** ppFont : {&g_pDirectXManager->pHudFont, &g_pDirectXManager->pLargeFont}) {
-            if (*ppFont) (*ppFont)->Release();
-            *ppFont = nullptr;
-        }
-        g_pDirectXManager->Release();
-        EXPECT_EQ(NullDeviceRecord().liveDevices, 0u);
+        testsupport::ReleaseManager(g_pDirectXManager);
+        testsupport::ExpectNothingLeftAlive();
         ResetD3D9();
         ResetWin32();
     }

@@ -12,33 +12,20 @@
 #include "platform/testing.h"
 #include "render/ScreenSurface.h"
 #include "shell/DirectXManager.h"
+#include "support/directx_manager.h"
+#include "support/null_device.h"
 
 using namespace platform::testing;
 
 namespace {
-
-LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
 
 // The device manager's null device on a headless window, and a scratch
 // folder for picture files.
 class ScreenSurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetWin32();
-        UseHeadlessWindows(true);
-        CaptureDialogs(true);
-        ResetD3D9();
-        UseNullDevice(true);
-        WNDCLASSEX wc;
-        ZeroMemory(&wc, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "ScreenSurfaceTest";
-        RegisterClassEx(&wc);
-        hWnd = CreateWindowEx(0, "ScreenSurfaceTest", "Treadmoor", WS_OVERLAPPEDWINDOW, 0, 0, 640,
-                              480, nullptr, nullptr, nullptr, nullptr);
+        testsupport::UseHeadlessNullDevice();
+        hWnd = testsupport::CreateTestWindow("ScreenSurfaceTest", "Treadmoor");
         ASSERT_NE(hWnd, nullptr);
         pManager = CDirectXManager::GetInstance();
         ASSERT_TRUE(pManager->Init(hWnd));
@@ -49,13 +36,8 @@ protected:
 
     void TearDown() override {
         for (IDirect3DSurface9* p : surfaces) p->Release();
-        if (pManager->pHudFont) pManager->pHudFont->Release();
-        if (pManager->pLargeFont) pManager->pLargeFont->Release();
-        pManager->pHudFont = nullptr;
-        pManager->pLargeFont = nullptr;
-        pManager->Release();
-        EXPECT_EQ(NullDeviceRecord().liveDevices, 0u);
-        EXPECT_EQ(NullDeviceRecord().liveSurfaces, 0u);
+        testsupport::ReleaseManager(pManager);
+        testsupport::ExpectNothingLeftAlive();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
         ResetD3D9();
@@ -201,11 +183,7 @@ TEST_F(ScreenSurfaceTest, EveryFailingLoadStepGivesNullAndKeepsNoSurface) {
 
 TEST_F(ScreenSurfaceTest, LoadWithoutADeviceGivesNull) {
     const std::string path = WritePicture("picture.bmp", 4, 4);
-    if (pManager->pHudFont) pManager->pHudFont->Release();
-    if (pManager->pLargeFont) pManager->pLargeFont->Release();
-    pManager->pHudFont = nullptr;
-    pManager->pLargeFont = nullptr;
-    pManager->Release();
+    testsupport::ReleaseManager(pManager);
     CScreenSurface screen;
     EXPECT_EQ(screen.LoadSurface(path), nullptr);
     EXPECT_EQ(screen.fWidth, 0.0f);
@@ -280,11 +258,7 @@ TEST_F(ScreenSurfaceTest, DrawWithoutADeviceShowsTheErrorBox) {
     // The device stays alive behind the manager's back for the surface.
     IDirect3DDevice9* pDevice = pManager->pDevice;
     pDevice->AddRef();
-    if (pManager->pHudFont) pManager->pHudFont->Release();
-    if (pManager->pLargeFont) pManager->pLargeFont->Release();
-    pManager->pHudFont = nullptr;
-    pManager->pLargeFont = nullptr;
-    pManager->Release();
+    testsupport::ReleaseManager(pManager);
     screen.Draw(pSurface);
     ExpectErrorBoxes(1);
     EXPECT_TRUE(NullDeviceRecord().copies.empty());

@@ -12,6 +12,9 @@
 #include "platform/testing.h"
 #include "render/ShadowVolume.h"
 #include "shell/DirectXManager.h"
+#include "support/directx_manager.h"
+#include "support/near.h"
+#include "support/null_device.h"
 
 using namespace platform::testing;
 
@@ -111,14 +114,7 @@ void Cube(FakeMesh* pMesh) {
     }
 }
 
-::testing::AssertionResult Near(const D3DXVECTOR3& a, const D3DXVECTOR3& e) {
-    const float eps = 1e-5f;
-    if (std::fabs(a.x - e.x) <= eps && std::fabs(a.y - e.y) <= eps && std::fabs(a.z - e.z) <= eps)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z
-                                         << ") is not near (" << e.x << ", " << e.y << ", " << e.z
-                                         << ")";
-}
+using testsupport::Near;
 
 // ---------------------------------------------------------------- edges
 struct ToggleCase {
@@ -321,26 +317,11 @@ TEST(ShadowVolume, MeshesItCannotReadAreRefused) {
 }
 
 // ---------------------------------------------------------------- on the device
-LRESULT CALLBACK TestWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hWnd, message, wParam, lParam);
-}
-
 class ShadowVolumeDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetWin32();
-        UseHeadlessWindows(true);
-        CaptureDialogs(true);
-        ResetD3D9();
-        UseNullDevice(true);
-        WNDCLASSEX wc;
-        ZeroMemory(&wc, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "ShadowVolumeTest";
-        RegisterClassEx(&wc);
-        HWND hWnd = CreateWindowEx(0, "ShadowVolumeTest", "Treadmoor", WS_OVERLAPPEDWINDOW, 0, 0,
-                                   640, 480, nullptr, nullptr, nullptr, nullptr);
+        testsupport::UseHeadlessNullDevice();
+        HWND hWnd = testsupport::CreateTestWindow("ShadowVolumeTest", "Treadmoor");
         ASSERT_NE(hWnd, nullptr);
         pManager = CDirectXManager::GetInstance();
         ASSERT_TRUE(pManager->Init(hWnd));
@@ -357,13 +338,8 @@ protected:
         g_pShadowQuadVB = nullptr;
         g_bHasTwoSidedStencil = false;
         g_bShowVolumeWireframe = false;
-        if (pManager->pHudFont) pManager->pHudFont->Release();
-        if (pManager->pLargeFont) pManager->pLargeFont->Release();
-        pManager->pHudFont = nullptr;
-        pManager->pLargeFont = nullptr;
-        pManager->Release();
-        EXPECT_EQ(NullDeviceRecord().liveDevices, 0u);
-        EXPECT_EQ(NullDeviceRecord().liveVertexBuffers, 0u);
+        testsupport::ReleaseManager(pManager);
+        testsupport::ExpectNothingLeftAlive();
         ResetD3D9();
         ResetWin32();
     }

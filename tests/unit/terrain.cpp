@@ -15,7 +15,7 @@
 
 #include "d3dx9_image_test_files.h"
 #include "platform/testing.h"
-#include "xfile_null_device.h"
+#include "support/null_device.h"
 
 namespace pt = platform::testing;
 
@@ -50,7 +50,7 @@ bool QuitPosted() {
     return false;
 }
 
-class TerrainTest : public xtest::NullDeviceTest {
+class TerrainTest : public testsupport::NullDeviceTest {
 protected:
     std::unique_ptr<CTerrain> Make(const std::string& bytes, float fVertsPerRow = GRID,
                                    float fVertsPerCol = GRID, float fSpacing = 10, float fScale = 0.5f) {

@@ -12,7 +12,7 @@
 #include "platform/testing.h"
 #include "render/Terrain.h"
 #include "shell/Colours.h"
-#include "xfile_null_device.h"
+#include "support/null_device.h"
 
 namespace pt = platform::testing;
 
@@ -38,11 +38,11 @@ DWORD Shaded(DWORD argb, float fShade) {
     return out;
 }
 
-class BandTextureTest : public xtest::NullDeviceTest {
+class BandTextureTest : public testsupport::NullDeviceTest {
 protected:
     void TearDown() override {
         pTerrain.reset();
-        xtest::NullDeviceTest::TearDown();
+        testsupport::NullDeviceTest::TearDown();
     }
     void Make(const std::string& bytes, float fScale = 0.5f) {
         pTerrain = std::make_unique<CTerrain>(pDevice, Write("map.raw", bytes), GRID, GRID, 10, fScale);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/d3dx9.h"
-#include "xfile_null_device.h"
+#include "support/null_device.h"
 #include "xfile_test_writer.h"
 
 using platform::testing::D3D9Call;
@@ -23,7 +23,7 @@ struct PosNormalUv {
     float p[3], n[3], uv[2];
 };
 
-class D3DXMeshTest : public xtest::NullDeviceTest {
+class D3DXMeshTest : public testsupport::NullDeviceTest {
 protected:
     // The device keeps the buffers a draw bound until others are bound.
     void ExpectNothingLive() {

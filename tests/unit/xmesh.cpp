@@ -10,7 +10,7 @@
 #include "d3dx9_image_test_files.h"
 #include "render/ReleaseIfSet.h"
 #include "render/XMesh.h"
-#include "xfile_null_device.h"
+#include "support/null_device.h"
 #include "xfile_test_writer.h"
 
 using platform::testing::MessageBoxes;
@@ -34,10 +34,10 @@ std::string ThreeMaterialMesh() {
     return xtest::Finish(Encoding::Text, w.Body());
 }
 
-class XMeshTest : public xtest::NullDeviceTest {
+class XMeshTest : public testsupport::NullDeviceTest {
 protected:
     void SetUp() override {
-        xtest::NullDeviceTest::SetUp();
+        testsupport::NullDeviceTest::SetUp();
         char buf[4096];
         ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
         oldDir = buf;
@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(chdir(oldDir.c_str()), 0);
-        xtest::NullDeviceTest::TearDown();
+        testsupport::NullDeviceTest::TearDown();
     }
     // The device holds what was last bound; let it go before counting.
     void Unbind() {
