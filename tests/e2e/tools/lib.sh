@@ -40,7 +40,7 @@ wait_for_exit() {
 }
 
 press_key() {
-  xdotool windowfocus --sync "$game_window" 2>/dev/null || xdotool windowfocus "$game_window"
+  timeout 5 xdotool windowfocus --sync "$game_window" 2>/dev/null || xdotool windowfocus "$game_window"
   xdotool keydown --window "$game_window" "$1"
   sleep 0.1
   xdotool keyup --window "$game_window" "$1"
