@@ -53,8 +53,7 @@ void UpdateParticles(std::vector<CParticleSystem*>& vecSystems, float fDeltaTime
 static std::vector<size_t> MoveProjectiles(CGame* pGame, std::vector<CBullet*>& vecList,
                                            D3DXVECTOR3& vPosition) {
     std::vector<size_t> vecSpent;
-    size_t nOriginal = 0;
-    for (size_t i = 0; i < vecList.size(); nOriginal++) {
+    for (size_t i = 0; i < vecList.size();) {
         CBullet* pBullet = vecList[i];
         pBullet->Update(pGame->fDeltaTime, pGame->fRenderTime);
         pBullet->GetWorldPosition(vPosition);
