@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "game/GameState.h"
 #include "platform/testing.h"
+#include "support/null_device.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
 
@@ -22,13 +23,9 @@ protected:
 
     void SetUp() override {
         std::filesystem::current_path(TREADMOOR_RUN_DIR);
-        pt::ResetWin32();
-        pt::ResetD3D9();
-        pt::UseNullDevice(true);
-        pt::UseHeadlessWindows(true);
+        testsupport::UseHeadlessNullDevice();
         pt::UseFakeClock(true);
         pt::SetFakeTimeMicroseconds(1'000'000);
-        pt::CaptureDialogs(true);
         SetGameState(STATE_PLAYING);
         ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
         ASSERT_TRUE(g_pDirectXManager->Init(g_hWnd));

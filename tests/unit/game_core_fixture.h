@@ -14,6 +14,7 @@
 #include "overlays/HudText.h"
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
+#include "support/null_device.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
 
@@ -35,13 +36,9 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(TREADMOOR_RUN_DIR) / "tankBody.X"))
             << "the asset tool has not written the game's files into " << TREADMOOR_RUN_DIR;
         std::filesystem::current_path(TREADMOOR_RUN_DIR);
-        pt::ResetWin32();
-        pt::ResetD3D9();
-        pt::UseNullDevice(true);
-        pt::UseHeadlessWindows(true);
+        testsupport::UseHeadlessNullDevice();
         pt::UseFakeClock(true);
         pt::SetFakeTimeMicroseconds(1'000'000);
-        pt::CaptureDialogs(true);
         ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
         ASSERT_TRUE(g_pDirectXManager->Init(g_hWnd));
     }

@@ -12,6 +12,7 @@
 #include "game/HighScores.h"
 #include "game/Screens.h"
 #include "platform/testing.h"
+#include "support/null_device.h"
 #include "scratch_folder.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
@@ -27,13 +28,9 @@ protected:
     void SetUp() override {
         previous = std::filesystem::current_path();
         std::filesystem::current_path(TREADMOOR_RUN_DIR);
-        pt::ResetWin32();
-        pt::ResetD3D9();
-        pt::UseNullDevice(true);
-        pt::UseHeadlessWindows(true);
+        testsupport::UseHeadlessNullDevice();
         pt::UseFakeClock(true);
         pt::SetFakeTimeMicroseconds(1'000'000);
-        pt::CaptureDialogs(true);
         ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
         ASSERT_TRUE(g_pDirectXManager->Init(g_hWnd));
         g_screenTimer = CD3DTimer();

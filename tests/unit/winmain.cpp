@@ -9,6 +9,7 @@
 #include "game/Game.h"
 #include "game/GameState.h"
 #include "platform/testing.h"
+#include "support/null_device.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
 
@@ -24,12 +25,8 @@ protected:
 
     void SetUp() override {
         std::filesystem::current_path(TREADMOOR_RUN_DIR);
-        pt::ResetWin32();
-        pt::ResetD3D9();
-        pt::UseNullDevice(true);
-        pt::UseHeadlessWindows(true);
+        testsupport::UseHeadlessNullDevice();
         pt::UseFakeClock(true);
-        pt::CaptureDialogs(true);
         g_nLastKey = 0;
         g_bKeyDown = false;
         std::memset(g_bKeys, 0, sizeof g_bKeys);
