@@ -7,7 +7,7 @@
 #include "game/Game.h"
 #include "game/GameState.h"
 #include "platform/testing.h"
-#include "support/null_device.h"
+#include "support/run_folder.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
 
@@ -15,16 +15,10 @@ namespace pt = platform::testing;
 
 namespace {
 
-class GameTest : public ::testing::Test {
+class GameTest : public testsupport::RunFolderTest {
 protected:
-    // The game loads its terrain, meshes and "score.txt" from its working
-    // folder: the generated run folder.
-    std::filesystem::path previous = std::filesystem::current_path();
-
     void SetUp() override {
-        std::filesystem::current_path(TREADMOOR_RUN_DIR);
-        testsupport::UseHeadlessNullDevice();
-        pt::UseFakeClock(true);
+        RunFolderTest::SetUp();
         pt::SetFakeTimeMicroseconds(1'000'000);
         SetGameState(STATE_PLAYING);
         ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
@@ -32,9 +26,7 @@ protected:
     }
     void TearDown() override {
         g_pDirectXManager->Release();
-        pt::ResetD3D9();
-        pt::ResetWin32();
-        std::filesystem::current_path(previous);
+        RunFolderTest::TearDown();
     }
 };
 
