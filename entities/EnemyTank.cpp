@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "entities/HullRender.h"
 #include "entities/HullTerrain.h"
 #include "game/Game.h"
 #include "render/Terrain.h"
@@ -63,27 +64,9 @@ CEnemyTank::~CEnemyTank() {
     pMesh = nullptr;
 }
 
-bool CEnemyTank::Load(IDirect3DDevice9* pDevice) {
-    pMesh = new CXMesh;
-    if (!pMesh->Load(pDevice, "tankBody.X")) return false;
-    pBoundingBox = new CBoundingBox;
-    pBoundingBox->CreateBox(pDevice, pMesh->pD3DXMesh, fScale);
-    return true;
-}
+bool CEnemyTank::Load(IDirect3DDevice9* pDevice) { return LoadHull(*this, pDevice, "tankBody.X"); }
 
-void CEnemyTank::Render(IDirect3DDevice9* pDevice) {
-    D3DXMatrixTranslation(&matTranslation, vPosition.x, vPosition.y, vPosition.z);
-    D3DXMatrixScaling(&matScale, fScale, fScale, fScale);
-    D3DXMatrixMultiply(&matTranslation, &matRotation, &matTranslation);
-    D3DXMatrixMultiply(&matWorld, &matScale, &matTranslation);
-
-    pDevice->SetTransform(D3DTS_WORLD, &matWorld);
-    if (pMesh != nullptr) pMesh->Draw(pDevice);
-    // The box is measured at the hull's scale already: carry it with the
-    // rotation and translation alone, or it grows twice.
-    if (pBoundingBox != nullptr)
-        pBoundingBox->UpdateWorldBox(matTranslation, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
-}
+void CEnemyTank::Render(IDirect3DDevice9* pDevice) { RenderHull(*this, pDevice); }
 
 void CEnemyTank::SetScale(float fNewScale) { fScale = fNewScale; }
 

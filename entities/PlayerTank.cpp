@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "entities/HullRender.h"
 #include "entities/HullTerrain.h"
 #include "game/Game.h"
 #include "render/Terrain.h"
@@ -59,27 +60,9 @@ CPlayerTank::~CPlayerTank() {
     pMesh = nullptr;
 }
 
-bool CPlayerTank::Load(IDirect3DDevice9* pDevice) {
-    pMesh = new CXMesh;
-    if (!pMesh->Load(pDevice, "tankBody.X")) return false;
-    pBoundingBox = new CBoundingBox;
-    pBoundingBox->CreateBox(pDevice, pMesh->pD3DXMesh, fScale);
-    return true;
-}
+bool CPlayerTank::Load(IDirect3DDevice9* pDevice) { return LoadHull(*this, pDevice, "tankBody.X"); }
 
-void CPlayerTank::Render(IDirect3DDevice9* pDevice) {
-    D3DXMatrixTranslation(&matTranslation, vPosition.x, vPosition.y, vPosition.z);
-    D3DXMatrixScaling(&matScale, fScale, fScale, fScale);
-    D3DXMatrixMultiply(&matTranslation, &matRotation, &matTranslation);
-    D3DXMatrixMultiply(&matWorld, &matScale, &matTranslation);
-
-    pDevice->SetTransform(D3DTS_WORLD, &matWorld);
-    if (pMesh != nullptr) pMesh->Draw(pDevice);
-    // The box is scaled already: carry it by rotation and translation alone,
-    // or it grows twice.
-    if (pBoundingBox != nullptr)
-        pBoundingBox->UpdateWorldBox(matTranslation, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
-}
+void CPlayerTank::Render(IDirect3DDevice9* pDevice) { RenderHull(*this, pDevice); }
 
 void CPlayerTank::SetScale(float fNewScale) { fScale = fNewScale; }
 
