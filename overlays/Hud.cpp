@@ -47,9 +47,7 @@ void LoadHudTexture(IDirect3DDevice9* pDevice, const char* pszFile,
 
 void SetUpSprite(CSprite& sprite, IDirect3DDevice9* pDevice, RECT rSource,
                  IDirect3DTexture9* pTexture) {
-    sprite.SetSourceRect(rSource);
-    sprite.SetColourKey(pDevice, g_dwHudColourKey);
-    sprite.CreateFromTexture(pDevice, pTexture);
+    SetUpKeyedSprite(sprite, pDevice, rSource, g_dwHudColourKey, pTexture);
 }
 
 void DrawSprite(CSprite& sprite, D3DXVECTOR2 vPosition, IDirect3DDevice9* pDevice,

@@ -43,9 +43,7 @@ void LoadMarkerTexture(IDirect3DDevice9* pDevice, IDirect3DTexture9** ppTexture)
 
 void SetUpMarker(CSprite& marker, IDirect3DDevice9* pDevice, RECT rCell,
                  IDirect3DTexture9* pTexture) {
-    marker.SetSourceRect(rCell);
-    marker.SetColourKey(pDevice, g_dwMapColourKey);
-    marker.CreateFromTexture(pDevice, pTexture);
+    SetUpKeyedSprite(marker, pDevice, rCell, g_dwMapColourKey, pTexture);
 }
 
 // Where a world position falls on the screen, before any shift of the marker.

@@ -185,3 +185,10 @@ void CSprite::SetTranslation(D3DXVECTOR2 vNewTranslation) { vTranslation = vNewT
 void CSprite::GetColour(D3DCOLOR& dwOut) { dwOut = dwColour; }
 void CSprite::SetColour(D3DCOLOR dwNewColour) { dwColour = dwNewColour; }
 void CSprite::GetColourKey(D3DCOLOR& dwOut) { dwOut = dwColourKey; }
+
+void SetUpKeyedSprite(CSprite& sprite, IDirect3DDevice9* pDevice, RECT rSource, D3DCOLOR dwKey,
+                      IDirect3DTexture9* pTexture) {
+    sprite.SetSourceRect(rSource);
+    sprite.SetColourKey(pDevice, dwKey);
+    sprite.CreateFromTexture(pDevice, pTexture);
+}

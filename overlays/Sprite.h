@@ -68,3 +68,8 @@ public:
 // the file will not load, *ppTexture is left null and the result is E_FAIL.
 HRESULT LoadSpriteTexture(IDirect3DDevice9* pDevice, const char* pszFile, D3DCOLOR dwKey,
                           IDirect3DTexture9** ppTexture);
+
+// Sets the sprite up on a shared texture: its source rectangle, the key it
+// would be loaded with, then the texture itself.
+void SetUpKeyedSprite(CSprite& sprite, IDirect3DDevice9* pDevice, RECT rSource, D3DCOLOR dwKey,
+                      IDirect3DTexture9* pTexture);
