@@ -2,15 +2,11 @@
 
 #include <cmath>
 
+#include "entities/HullRender.h"
+#include "entities/HullTerrain.h"
 #include "game/Game.h"
 #include "render/Terrain.h"
 #include "render/XMesh.h"
-
-namespace {
-
-const float HALF_PI = 1.57079637f;
-
-}  // namespace
 
 int NextEnemyTankState(int nState, float fDistance, int nHealth) {
     switch (nState) {
@@ -27,13 +23,6 @@ int NextEnemyTankState(int nState, float fDistance, int nHealth) {
         break;
     }
     return nState;
-}
-
-float GroundSlope(D3DXVECTOR3 vAxis, D3DXVECTOR3 vGroundNormal) {
-    float d = D3DXVec3Dot(&vAxis, &vGroundNormal);
-    if (d > 1.0f) d = 1.0f;
-    if (d < -1.0f) d = -1.0f;
-    return std::acos(d) - HALF_PI;
 }
 
 CEnemyTank::CEnemyTank()
@@ -75,27 +64,9 @@ CEnemyTank::~CEnemyTank() {
     pMesh = nullptr;
 }
 
-bool CEnemyTank::Load(IDirect3DDevice9* pDevice) {
-    pMesh = new CXMesh;
-    if (!pMesh->Load(pDevice, "tankBody.X")) return false;
-    pBoundingBox = new CBoundingBox;
-    pBoundingBox->CreateBox(pDevice, pMesh->pD3DXMesh, fScale);
-    return true;
-}
+bool CEnemyTank::Load(IDirect3DDevice9* pDevice) { return LoadHull(*this, pDevice, "tankBody.X"); }
 
-void CEnemyTank::Render(IDirect3DDevice9* pDevice) {
-    D3DXMatrixTranslation(&matTranslation, vPosition.x, vPosition.y, vPosition.z);
-    D3DXMatrixScaling(&matScale, fScale, fScale, fScale);
-    D3DXMatrixMultiply(&matTranslation, &matRotation, &matTranslation);
-    D3DXMatrixMultiply(&matWorld, &matScale, &matTranslation);
-
-    pDevice->SetTransform(D3DTS_WORLD, &matWorld);
-    if (pMesh != nullptr) pMesh->Draw(pDevice);
-    // The box is measured at the hull's scale already: carry it with the
-    // rotation and translation alone, or it grows twice.
-    if (pBoundingBox != nullptr)
-        pBoundingBox->UpdateWorldBox(matTranslation, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
-}
+void CEnemyTank::Render(IDirect3DDevice9* pDevice) { RenderHull(*this, pDevice); }
 
 void CEnemyTank::SetScale(float fNewScale) { fScale = fNewScale; }
 
@@ -148,15 +119,7 @@ void CEnemyTank::ComputeCorners() {
     D3DXVECTOR3 vCross;
     D3DXVec3Cross(&vCross, &vUp, &vDirection);
     D3DXVec3Normalize(&vSide, &vCross);
-
-    D3DXVECTOR3 vDownDirection = vPosition + vUp * (TANK_HEIGHT / 2.0f);
-    D3DXVECTOR3 vFacingLength = vDirection * (TANK_LENGTH / 2.0f);
-    D3DXVECTOR3 vPerpendicular = vSide * (TANK_WIDTH / 2.0f);
-
-    vCorners[0] = vDownDirection + vFacingLength - vPerpendicular;
-    vCorners[1] = vDownDirection + vFacingLength + vPerpendicular;
-    vCorners[2] = vDownDirection - vFacingLength - vPerpendicular;
-    vCorners[3] = vDownDirection - vFacingLength + vPerpendicular;
+    HullCorners(vPosition, vUp, vDirection, vSide, vCorners);
 }
 
 void CEnemyTank::BuildRotation() {
@@ -171,24 +134,7 @@ void CEnemyTank::FollowTerrain() {
     if (g_pTerrain == nullptr) return;
 
     ComputeCorners();
-    for (int i = 0; i < 4; i++) vCorners[i].y = g_pTerrain->getHeight(vCorners[i].x, vCorners[i].z);
-
-    // Each corner's normal: the cross product of the two edges that leave it.
-    vEdgeB = vCorners[2] - vCorners[0];
-    vEdgeA = vCorners[2] - vCorners[3];
-    D3DXVec3Cross(&vCornerNormals[0], &vEdgeB, &vEdgeA);
-    vEdgeB = vCorners[1] - vCorners[3];
-    vEdgeA = vCorners[1] - vCorners[0];
-    D3DXVec3Cross(&vCornerNormals[1], &vEdgeB, &vEdgeA);
-    vEdgeB = vCorners[0] - vCorners[1];
-    vEdgeA = vCorners[0] - vCorners[2];
-    D3DXVec3Cross(&vCornerNormals[2], &vEdgeB, &vEdgeA);
-    vEdgeB = vCorners[3] - vCorners[2];
-    vEdgeA = vCorners[3] - vCorners[1];
-    D3DXVec3Cross(&vCornerNormals[3], &vEdgeB, &vEdgeA);
-
-    D3DXVECTOR3 vSum = (vCornerNormals[0] + vCornerNormals[1] + vCornerNormals[2] + vCornerNormals[3]) / 4.0f;
-    D3DXVec3Normalize(&vGroundNormal, &vSum);
+    HullGroundNormal(g_pTerrain, vCorners, vCornerNormals, vEdgeA, vEdgeB, vGroundNormal);
 
     // The side slope is measured along the hull's right as last drawn, but
     // level: a right axis that already lies on the slope would read it as

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "entities/GameObject.h"
+#include "entities/HullTerrain.h"
 #include "platform/d3dx9.h"
 #include "render/BoundingBox.h"
 
@@ -78,7 +79,3 @@ public:
 // The AI state that follows nState for a target fDistance away (measured
 // before this call's step) and the tank's health. Death is judged last.
 int NextEnemyTankState(int nState, float fDistance, int nHealth);
-
-// The rise, in radians, of ground with unit normal vGroundNormal along the
-// unit axis vAxis: acos of their dot product (clamped to [-1, 1]) less pi/2.
-float GroundSlope(D3DXVECTOR3 vAxis, D3DXVECTOR3 vGroundNormal);

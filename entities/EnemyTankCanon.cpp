@@ -1,13 +1,7 @@
 #include "entities/EnemyTankCanon.h"
 
+#include "entities/CanonFrame.h"
 #include "render/XMesh.h"
-
-namespace {
-
-// pi / 180 as the game has always held it.
-const float DEGREES_TO_RADIANS = 0.0174532924f;
-
-}  // namespace
 
 CEnemyTankCanon::CEnemyTankCanon()
     : pBoundingBox(nullptr),
@@ -41,12 +35,8 @@ bool CEnemyTankCanon::Load(IDirect3DDevice9* pDevice) {
 }
 
 void CEnemyTankCanon::Render(IDirect3DDevice9* pDevice) {
-    D3DXMATRIX transMatrix, rotMatrix, scaleMatrix;
-    D3DXMatrixTranslation(&transMatrix, vOffset.x, vOffset.y, vOffset.z);
-    D3DXMatrixRotationX(&rotMatrix, fElevation * DEGREES_TO_RADIANS);
-    D3DXMatrixScaling(&scaleMatrix, fScale, fScale, fScale);
-    D3DXMatrixMultiply(&transMatrix, &rotMatrix, &transMatrix);
-    D3DXMatrixMultiply(&transMatrix, &scaleMatrix, &transMatrix);
+    D3DXMATRIX transMatrix;
+    CanonLocalMatrix(transMatrix, vOffset, fElevation, fScale);
     D3DXMatrixMultiply(&matWorld, &transMatrix, &matParent);
 
     pDevice->SetTransform(D3DTS_WORLD, &matWorld);

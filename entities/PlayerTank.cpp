@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "entities/HullRender.h"
+#include "entities/HullTerrain.h"
 #include "game/Game.h"
 #include "render/Terrain.h"
 
@@ -9,18 +11,11 @@ namespace {
 
 const float DEGREES_TO_RADIANS = 0.0174532924f;
 const float TWO_PI = 6.28318548f;
-const float HALF_PI = 1.57079637f;
 
 float ClampCosine(float f) {
     if (f > 1.0f) return 1.0f;
     if (f < -1.0f) return -1.0f;
     return f;
-}
-
-// The angle by which the ground rises along a horizontal axis: the axis's
-// angle from the ground normal, less a right angle.
-float SlopeAlong(const D3DXVECTOR3& vAxis, const D3DXVECTOR3& vNormal) {
-    return std::acos(ClampCosine(D3DXVec3Dot(&vAxis, &vNormal))) - HALF_PI;
 }
 
 }  // namespace
@@ -65,27 +60,9 @@ CPlayerTank::~CPlayerTank() {
     pMesh = nullptr;
 }
 
-bool CPlayerTank::Load(IDirect3DDevice9* pDevice) {
-    pMesh = new CXMesh;
-    if (!pMesh->Load(pDevice, "tankBody.X")) return false;
-    pBoundingBox = new CBoundingBox;
-    pBoundingBox->CreateBox(pDevice, pMesh->pD3DXMesh, fScale);
-    return true;
-}
+bool CPlayerTank::Load(IDirect3DDevice9* pDevice) { return LoadHull(*this, pDevice, "tankBody.X"); }
 
-void CPlayerTank::Render(IDirect3DDevice9* pDevice) {
-    D3DXMatrixTranslation(&matTranslation, vPosition.x, vPosition.y, vPosition.z);
-    D3DXMatrixScaling(&matScale, fScale, fScale, fScale);
-    D3DXMatrixMultiply(&matTranslation, &matRotation, &matTranslation);
-    D3DXMatrixMultiply(&matWorld, &matScale, &matTranslation);
-
-    pDevice->SetTransform(D3DTS_WORLD, &matWorld);
-    if (pMesh != nullptr) pMesh->Draw(pDevice);
-    // The box is scaled already: carry it by rotation and translation alone,
-    // or it grows twice.
-    if (pBoundingBox != nullptr)
-        pBoundingBox->UpdateWorldBox(matTranslation, pBoundingBox->aabb.vLocalMin, pBoundingBox->aabb.vLocalMax);
-}
+void CPlayerTank::Render(IDirect3DDevice9* pDevice) { RenderHull(*this, pDevice); }
 
 void CPlayerTank::SetScale(float fNewScale) { fScale = fNewScale; }
 
@@ -149,15 +126,7 @@ void CPlayerTank::ComputeCorners() {
     GetUpDirection(vUp);
     D3DXVec3Cross(&vSide, &vUp, &vDirection);
     D3DXVec3Normalize(&vSide, &vSide);
-
-    D3DXVECTOR3 vDownDirection = vPosition + vUp * (TANK_HEIGHT / 2.0f);
-    D3DXVECTOR3 vFacingLength = vDirection * (TANK_LENGTH / 2.0f);
-    D3DXVECTOR3 vPerpendicular = vSide * (TANK_WIDTH / 2.0f);
-
-    vCorners[0] = vDownDirection + vFacingLength - vPerpendicular;
-    vCorners[1] = vDownDirection + vFacingLength + vPerpendicular;
-    vCorners[2] = vDownDirection - vFacingLength - vPerpendicular;
-    vCorners[3] = vDownDirection - vFacingLength + vPerpendicular;
+    HullCorners(vPosition, vUp, vDirection, vSide, vCorners);
 }
 
 void CPlayerTank::BuildRotation() {
@@ -175,24 +144,7 @@ void CPlayerTank::FollowTerrain() {
     if (g_pTerrain == nullptr) return;
 
     ComputeCorners();
-    for (int i = 0; i < 4; i++) vCorners[i].y = g_pTerrain->getHeight(vCorners[i].x, vCorners[i].z);
-
-    const D3DXVECTOR3* c = vCorners;
-    vEdgeA = c[2] - c[3];
-    vEdgeB = c[2] - c[0];
-    D3DXVec3Cross(&vCornerNormals[0], &vEdgeB, &vEdgeA);
-    vEdgeA = c[1] - c[0];
-    vEdgeB = c[1] - c[3];
-    D3DXVec3Cross(&vCornerNormals[1], &vEdgeB, &vEdgeA);
-    vEdgeA = c[0] - c[2];
-    vEdgeB = c[0] - c[1];
-    D3DXVec3Cross(&vCornerNormals[2], &vEdgeB, &vEdgeA);
-    vEdgeA = c[3] - c[1];
-    vEdgeB = c[3] - c[2];
-    D3DXVec3Cross(&vCornerNormals[3], &vEdgeB, &vEdgeA);
-
-    D3DXVECTOR3 vSum = (vCornerNormals[0] + vCornerNormals[1] + vCornerNormals[2] + vCornerNormals[3]) / 4.0f;
-    D3DXVec3Normalize(&vGroundNormal, &vSum);
+    HullGroundNormal(g_pTerrain, vCorners, vCornerNormals, vEdgeA, vEdgeB, vGroundNormal);
 
     // The side slope is measured across the heading on the level. vSide
     // leans with the hull as last drawn, and against it a hull already lying
@@ -200,8 +152,8 @@ void CPlayerTank::FollowTerrain() {
     // rocking between the two for as long as it stood there.
     D3DXVECTOR3 vLevelSide(vDirection.z, 0.0f, -vDirection.x);
     D3DXVec3Normalize(&vLevelSide, &vLevelSide);
-    fSideSlope = SlopeAlong(vLevelSide, vGroundNormal);
-    fForwardSlope = SlopeAlong(vDirection, vGroundNormal);
+    fSideSlope = GroundSlope(vLevelSide, vGroundNormal);
+    fForwardSlope = GroundSlope(vDirection, vGroundNormal);
     BuildRotation();
 
     vPosition.y = g_pTerrain->getHeight(vPosition.x, vPosition.z) + TANK_HEIGHT / 2.0f;

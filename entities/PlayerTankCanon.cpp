@@ -1,13 +1,8 @@
 #include "entities/PlayerTankCanon.h"
 
+#include "entities/CanonFrame.h"
 #include "entities/PlayerTankTower.h"
 #include "game/Game.h"
-
-namespace {
-
-const float DEGREES_TO_RADIANS = 0.0174532924f;
-
-}  // namespace
 
 CPlayerTankCanon::CPlayerTankCanon()
     : pBoundingBox(nullptr),
@@ -38,13 +33,7 @@ bool CPlayerTankCanon::Load(IDirect3DDevice9* pDevice) {
 
 void CPlayerTankCanon::Render(IDirect3DDevice9* pDevice) {
     D3DXMATRIX transMatrix;
-    D3DXMATRIX rotMatrix;
-    D3DXMATRIX scaleMatrix;
-    D3DXMatrixTranslation(&transMatrix, vOffset.x, vOffset.y, vOffset.z);
-    D3DXMatrixRotationX(&rotMatrix, fElevation * DEGREES_TO_RADIANS);
-    D3DXMatrixScaling(&scaleMatrix, fScale, fScale, fScale);
-    D3DXMatrixMultiply(&transMatrix, &rotMatrix, &transMatrix);
-    D3DXMatrixMultiply(&transMatrix, &scaleMatrix, &transMatrix);
+    CanonLocalMatrix(transMatrix, vOffset, fElevation, fScale);
     // Without a turret the gun stands in the world frame.
     if (g_pPlayerTankTower != nullptr)
         D3DXMatrixMultiply(&matWorld, &transMatrix, &g_pPlayerTankTower->matWorld);

@@ -42,23 +42,12 @@ namespace {
 // Loaded as a sprite loads its own picture, keyed with the HUD's key.
 void LoadHudTexture(IDirect3DDevice9* pDevice, const char* pszFile,
                     IDirect3DTexture9** ppTexture) {
-    if (*ppTexture) {
-        (*ppTexture)->Release();
-        *ppTexture = nullptr;
-    }
-    if (!pDevice) return;
-    if (FAILED(D3DXCreateTextureFromFileExA(pDevice, pszFile, D3DX_DEFAULT, D3DX_DEFAULT,
-                                            D3DX_DEFAULT, D3DUSAGE_RENDERTARGET, D3DFMT_UNKNOWN,
-                                            D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
-                                            g_dwHudColourKey, nullptr, nullptr, ppTexture)))
-        *ppTexture = nullptr;
+    LoadSpriteTexture(pDevice, pszFile, g_dwHudColourKey, ppTexture);
 }
 
 void SetUpSprite(CSprite& sprite, IDirect3DDevice9* pDevice, RECT rSource,
                  IDirect3DTexture9* pTexture) {
-    sprite.SetSourceRect(rSource);
-    sprite.SetColourKey(pDevice, g_dwHudColourKey);
-    sprite.CreateFromTexture(pDevice, pTexture);
+    SetUpKeyedSprite(sprite, pDevice, rSource, g_dwHudColourKey, pTexture);
 }
 
 void DrawSprite(CSprite& sprite, D3DXVECTOR2 vPosition, IDirect3DDevice9* pDevice,

@@ -38,23 +38,12 @@ const char* const MARKER_SHEET = "mapsprites.bmp";
 
 // Loaded as a sprite loads its own picture, keyed with the map's key.
 void LoadMarkerTexture(IDirect3DDevice9* pDevice, IDirect3DTexture9** ppTexture) {
-    if (*ppTexture) {
-        (*ppTexture)->Release();
-        *ppTexture = nullptr;
-    }
-    if (!pDevice) return;
-    if (FAILED(D3DXCreateTextureFromFileExA(pDevice, MARKER_SHEET, D3DX_DEFAULT, D3DX_DEFAULT,
-                                            D3DX_DEFAULT, D3DUSAGE_RENDERTARGET, D3DFMT_UNKNOWN,
-                                            D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
-                                            g_dwMapColourKey, nullptr, nullptr, ppTexture)))
-        *ppTexture = nullptr;
+    LoadSpriteTexture(pDevice, MARKER_SHEET, g_dwMapColourKey, ppTexture);
 }
 
 void SetUpMarker(CSprite& marker, IDirect3DDevice9* pDevice, RECT rCell,
                  IDirect3DTexture9* pTexture) {
-    marker.SetSourceRect(rCell);
-    marker.SetColourKey(pDevice, g_dwMapColourKey);
-    marker.CreateFromTexture(pDevice, pTexture);
+    SetUpKeyedSprite(marker, pDevice, rCell, g_dwMapColourKey, pTexture);
 }
 
 // Where a world position falls on the screen, before any shift of the marker.

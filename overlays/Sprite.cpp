@@ -2,6 +2,46 @@
 
 #include <cstring>
 
+namespace {
+
+HRESULT CreateD3DXSprite(IDirect3DDevice9* pDevice, ID3DXSprite** ppSprite) {
+    if (FAILED(D3DXCreateSprite(pDevice, ppSprite))) {
+        *ppSprite = nullptr;
+        OutputDebugStringA("Could not create the sprite\n");
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void SetPlacement(CSprite& sprite, RECT rNewSource, float fNewRotation, D3DXVECTOR2 vNewRotationCentre,
+                  D3DXVECTOR2 vNewScaling, D3DXVECTOR2 vNewTranslation, D3DCOLOR dwNewColour) {
+    sprite.rSource = rNewSource;
+    sprite.fRotation = fNewRotation;
+    sprite.vRotationCentre = vNewRotationCentre;
+    sprite.vScaling = vNewScaling;
+    sprite.vTranslation = vNewTranslation;
+    sprite.dwColour = dwNewColour;
+}
+
+}  // namespace
+
+HRESULT LoadSpriteTexture(IDirect3DDevice9* pDevice, const char* pszFile, D3DCOLOR dwKey,
+                          IDirect3DTexture9** ppTexture) {
+    if (*ppTexture) {
+        (*ppTexture)->Release();
+        *ppTexture = nullptr;
+    }
+    if (!pDevice) return E_FAIL;
+    if (FAILED(D3DXCreateTextureFromFileExA(pDevice, pszFile, D3DX_DEFAULT, D3DX_DEFAULT,
+                                            D3DX_DEFAULT, D3DUSAGE_RENDERTARGET, D3DFMT_UNKNOWN,
+                                            D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, dwKey,
+                                            nullptr, nullptr, ppTexture))) {
+        *ppTexture = nullptr;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
 CSprite::CSprite()
     : pTexture(nullptr),
       pSprite(nullptr),
@@ -34,16 +74,7 @@ HRESULT CSprite::CreateFromFile(IDirect3DDevice9* pDevice, const char* pszFile) 
         pSprite->Release();
         pSprite = nullptr;
     }
-    if (pTexture) {
-        pTexture->Release();
-        pTexture = nullptr;
-    }
-
-    if (FAILED(D3DXCreateTextureFromFileExA(pDevice, pszFile, D3DX_DEFAULT, D3DX_DEFAULT,
-                                            D3DX_DEFAULT, D3DUSAGE_RENDERTARGET, D3DFMT_UNKNOWN,
-                                            D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
-                                            dwColourKey, nullptr, nullptr, &pTexture))) {
-        pTexture = nullptr;
+    if (FAILED(LoadSpriteTexture(pDevice, pszFile, dwColourKey, &pTexture))) {
         OutputDebugStringA("Could not create a texture surface from the following file:\n");
         OutputDebugStringA(pszFile);
         OutputDebugStringA("\n");
@@ -59,12 +90,7 @@ HRESULT CSprite::CreateFromFile(IDirect3DDevice9* pDevice, const char* pszFile) 
     delete[] pszTextureFile;
     pszTextureFile = pszCopy;
 
-    if (FAILED(D3DXCreateSprite(pDevice, &pSprite))) {
-        pSprite = nullptr;
-        OutputDebugStringA("Could not create the sprite\n");
-        return E_FAIL;
-    }
-    return S_OK;
+    return CreateD3DXSprite(pDevice, &pSprite);
 }
 
 HRESULT CSprite::CreateFromTexture(IDirect3DDevice9* pDevice, IDirect3DTexture9* pNewTexture) {
@@ -80,11 +106,7 @@ HRESULT CSprite::CreateFromTexture(IDirect3DDevice9* pDevice, IDirect3DTexture9*
         pSprite = nullptr;
     }
 
-    if (FAILED(D3DXCreateSprite(pDevice, &pSprite))) {
-        pSprite = nullptr;
-        OutputDebugStringA("Could not create the sprite\n");
-        return E_FAIL;
-    }
+    if (FAILED(CreateD3DXSprite(pDevice, &pSprite))) return E_FAIL;
 
     delete[] pszTextureFile;
     pszTextureFile = nullptr;
@@ -96,12 +118,8 @@ HRESULT CSprite::Create(IDirect3DDevice9* pDevice, const char* pszFile, RECT rNe
                         D3DXVECTOR2 vNewScaling, D3DXVECTOR2 vNewTranslation, DWORD /*dwUnused*/,
                         D3DCOLOR dwNewColour) {
     if (!pDevice) return E_FAIL;
-    rSource = rNewSource;
-    fRotation = fNewRotation;
-    vRotationCentre = vNewRotationCentre;
-    vScaling = vNewScaling;
-    vTranslation = vNewTranslation;
-    dwColour = dwNewColour;
+    SetPlacement(*this, rNewSource, fNewRotation, vNewRotationCentre, vNewScaling, vNewTranslation,
+                 dwNewColour);
     return CreateFromFile(pDevice, pszFile);
 }
 
@@ -110,12 +128,8 @@ HRESULT CSprite::Create(IDirect3DDevice9* pDevice, IDirect3DTexture9* pNewTextur
                         D3DXVECTOR2 vNewScaling, D3DXVECTOR2 vNewTranslation, DWORD /*dwUnused*/,
                         D3DCOLOR dwNewColour) {
     if (!pDevice || !pNewTexture) return E_FAIL;
-    rSource = rNewSource;
-    fRotation = fNewRotation;
-    vRotationCentre = vNewRotationCentre;
-    vScaling = vNewScaling;
-    vTranslation = vNewTranslation;
-    dwColour = dwNewColour;
+    SetPlacement(*this, rNewSource, fNewRotation, vNewRotationCentre, vNewScaling, vNewTranslation,
+                 dwNewColour);
     return CreateFromTexture(pDevice, pNewTexture);
 }
 
@@ -171,3 +185,10 @@ void CSprite::SetTranslation(D3DXVECTOR2 vNewTranslation) { vTranslation = vNewT
 void CSprite::GetColour(D3DCOLOR& dwOut) { dwOut = dwColour; }
 void CSprite::SetColour(D3DCOLOR dwNewColour) { dwColour = dwNewColour; }
 void CSprite::GetColourKey(D3DCOLOR& dwOut) { dwOut = dwColourKey; }
+
+void SetUpKeyedSprite(CSprite& sprite, IDirect3DDevice9* pDevice, RECT rSource, D3DCOLOR dwKey,
+                      IDirect3DTexture9* pTexture) {
+    sprite.SetSourceRect(rSource);
+    sprite.SetColourKey(pDevice, dwKey);
+    sprite.CreateFromTexture(pDevice, pTexture);
+}

@@ -62,3 +62,14 @@ public:
     D3DCOLOR dwColourKey;
     D3DCOLOR dwColour;
 };
+
+// Loads pszFile into *ppTexture as a sprite loads its own picture, keyed with
+// dwKey, letting go of what *ppTexture held first. Without a device, or when
+// the file will not load, *ppTexture is left null and the result is E_FAIL.
+HRESULT LoadSpriteTexture(IDirect3DDevice9* pDevice, const char* pszFile, D3DCOLOR dwKey,
+                          IDirect3DTexture9** ppTexture);
+
+// Sets the sprite up on a shared texture: its source rectangle, the key it
+// would be loaded with, then the texture itself.
+void SetUpKeyedSprite(CSprite& sprite, IDirect3DDevice9* pDevice, RECT rSource, D3DCOLOR dwKey,
+                      IDirect3DTexture9* pTexture);

@@ -17,6 +17,7 @@
 #include "platform/testing.h"
 #include "render/Terrain.h"
 #include "render/XMesh.h"
+#include "support/matrices.h"
 #include "xfile_null_device.h"
 
 namespace enemytest {
@@ -85,25 +86,9 @@ inline ::testing::AssertionResult VectorNear(const D3DXVECTOR3& actual, const D3
     return ::testing::AssertionSuccess();
 }
 
-inline D3DXMATRIX Translation(float x, float y, float z) {
-    D3DXMATRIX m;
-    D3DXMatrixTranslation(&m, x, y, z);
-    return m;
-}
-inline D3DXMATRIX RotationX(float a) {
-    D3DXMATRIX m;
-    D3DXMatrixRotationX(&m, a);
-    return m;
-}
-inline D3DXMATRIX RotationY(float a) {
-    D3DXMATRIX m;
-    D3DXMatrixRotationY(&m, a);
-    return m;
-}
-inline D3DXMATRIX Scaling(float s) {
-    D3DXMATRIX m;
-    D3DXMatrixScaling(&m, s, s, s);
-    return m;
-}
+using testsupport::Translation;
+using testsupport::RotationX;
+using testsupport::RotationY;
+using testsupport::Scaling;
 
 }  // namespace enemytest

@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "game/GameState.h"
 #include "platform/testing.h"
+#include "support/run_folder.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
 
@@ -14,30 +15,18 @@ namespace pt = platform::testing;
 
 namespace {
 
-class GameTest : public ::testing::Test {
+class GameTest : public testsupport::RunFolderTest {
 protected:
-    // The game loads its terrain, meshes and "score.txt" from its working
-    // folder: the generated run folder.
-    std::filesystem::path previous = std::filesystem::current_path();
-
     void SetUp() override {
-        std::filesystem::current_path(TREADMOOR_RUN_DIR);
-        pt::ResetWin32();
-        pt::ResetD3D9();
-        pt::UseNullDevice(true);
-        pt::UseHeadlessWindows(true);
-        pt::UseFakeClock(true);
+        RunFolderTest::SetUp();
         pt::SetFakeTimeMicroseconds(1'000'000);
-        pt::CaptureDialogs(true);
         SetGameState(STATE_PLAYING);
         ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
         ASSERT_TRUE(g_pDirectXManager->Init(g_hWnd));
     }
     void TearDown() override {
         g_pDirectXManager->Release();
-        pt::ResetD3D9();
-        pt::ResetWin32();
-        std::filesystem::current_path(previous);
+        RunFolderTest::TearDown();
     }
 };
 

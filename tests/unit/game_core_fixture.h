@@ -14,6 +14,7 @@
 #include "overlays/HudText.h"
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
+#include "support/run_folder.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
 
@@ -28,20 +29,13 @@ inline ::testing::AssertionResult VecNear(const D3DXVECTOR3& a, const D3DXVECTOR
                                          << " of (" << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
-class GameCoreTest : public ::testing::Test {
+class GameCoreTest : public testsupport::RunFolderTest {
 protected:
     void SetUp() override {
-        previous = std::filesystem::current_path();
         ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(TREADMOOR_RUN_DIR) / "tankBody.X"))
             << "the asset tool has not written the game's files into " << TREADMOOR_RUN_DIR;
-        std::filesystem::current_path(TREADMOOR_RUN_DIR);
-        pt::ResetWin32();
-        pt::ResetD3D9();
-        pt::UseNullDevice(true);
-        pt::UseHeadlessWindows(true);
-        pt::UseFakeClock(true);
+        RunFolderTest::SetUp();
         pt::SetFakeTimeMicroseconds(1'000'000);
-        pt::CaptureDialogs(true);
         ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
         ASSERT_TRUE(g_pDirectXManager->Init(g_hWnd));
     }
@@ -49,12 +43,8 @@ protected:
         // A game's Shutdown gives back the fonts; a test without one does here.
         ReleaseFonts();
         g_pDirectXManager->Release();
-        pt::ResetD3D9();
-        pt::ResetWin32();
-        std::filesystem::current_path(previous);
+        RunFolderTest::TearDown();
     }
-
-    std::filesystem::path previous;
 };
 
 // A game whose Load has run; Shutdown runs at the end unless the test ran it.

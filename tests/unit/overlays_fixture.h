@@ -20,6 +20,7 @@
 #include "overlays/HudText.h"
 #include "overlays/Sprite.h"
 #include "platform/testing.h"
+#include "support/null_device.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
 
@@ -118,11 +119,7 @@ void ReleaseAndClear(T*& p) {
 class OverlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pt::ResetWin32();
-        pt::ResetD3D9();
-        pt::UseNullDevice(true);
-        pt::UseHeadlessWindows(true);
-        pt::CaptureDialogs(true);
+        testsupport::UseHeadlessNullDevice();
         ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
         ASSERT_TRUE(g_pDirectXManager->Init(g_hWnd));
         pDevice = g_pDirectXManager->pDevice;

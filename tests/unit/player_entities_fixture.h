@@ -16,6 +16,7 @@
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
 #include "render/Terrain.h"
+#include "support/matrices.h"
 #include "xfile_null_device.h"
 
 namespace enttest {
@@ -38,31 +39,11 @@ inline ::testing::AssertionResult MatrixNear(const D3DMATRIX& a, const D3DMATRIX
 
 inline D3DXVECTOR3 Row(const D3DMATRIX& m, int r) { return D3DXVECTOR3(m.m[r][0], m.m[r][1], m.m[r][2]); }
 
-inline D3DXMATRIX Translation(float x, float y, float z) {
-    D3DXMATRIX m;
-    D3DXMatrixTranslation(&m, x, y, z);
-    return m;
-}
-inline D3DXMATRIX Scaling(float s) {
-    D3DXMATRIX m;
-    D3DXMatrixScaling(&m, s, s, s);
-    return m;
-}
-inline D3DXMATRIX RotationX(float a) {
-    D3DXMATRIX m;
-    D3DXMatrixRotationX(&m, a);
-    return m;
-}
-inline D3DXMATRIX RotationY(float a) {
-    D3DXMATRIX m;
-    D3DXMatrixRotationY(&m, a);
-    return m;
-}
-inline D3DXMATRIX Identity() {
-    D3DXMATRIX m;
-    D3DXMatrixIdentity(&m);
-    return m;
-}
+using testsupport::Translation;
+using testsupport::Scaling;
+using testsupport::RotationX;
+using testsupport::RotationY;
+using testsupport::Identity;
 
 const float kDegree = 0.0174532924f;
 

@@ -12,6 +12,7 @@
 #include "game/HighScores.h"
 #include "game/Screens.h"
 #include "platform/testing.h"
+#include "support/run_folder.h"
 #include "scratch_folder.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
@@ -22,18 +23,11 @@ namespace {
 
 // The null device on a headless window, the fake clock, and the ten real
 // pictures of the run folder loaded on a fresh screen timer.
-class ScreensTest : public ::testing::Test {
+class ScreensTest : public testsupport::RunFolderTest {
 protected:
     void SetUp() override {
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(TREADMOOR_RUN_DIR);
-        pt::ResetWin32();
-        pt::ResetD3D9();
-        pt::UseNullDevice(true);
-        pt::UseHeadlessWindows(true);
-        pt::UseFakeClock(true);
+        RunFolderTest::SetUp();
         pt::SetFakeTimeMicroseconds(1'000'000);
-        pt::CaptureDialogs(true);
         ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
         ASSERT_TRUE(g_pDirectXManager->Init(g_hWnd));
         g_screenTimer = CD3DTimer();
@@ -54,9 +48,7 @@ protected:
         g_pDirectXManager->Release();
         SetPauseState(0);
         g_nGameState = STATE_MENU;
-        pt::ResetD3D9();
-        pt::ResetWin32();
-        std::filesystem::current_path(previous);
+        RunFolderTest::TearDown();
     }
 
     // The sources of the pictures stretched since copy `from`; each must cover
@@ -90,8 +82,6 @@ protected:
         DrawGetReady();
         return PicturesSince(from);
     }
-
-    std::filesystem::path previous;
 };
 
 // Each picture holds exactly the pixels of its own file.

@@ -9,6 +9,7 @@
 #include "game/Game.h"
 #include "game/GameState.h"
 #include "platform/testing.h"
+#include "support/run_folder.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
 
@@ -16,30 +17,17 @@ namespace pt = platform::testing;
 
 namespace {
 
-class ShellTest : public ::testing::Test {
+// WinMain loads the whole game from the run folder.
+class ShellTest : public testsupport::RunFolderTest {
 protected:
-    // WinMain loads the whole game: its terrain, meshes and "score.txt" come
-    // from the generated run folder.
-    std::filesystem::path previous = std::filesystem::current_path();
-
     void SetUp() override {
-        std::filesystem::current_path(TREADMOOR_RUN_DIR);
-        pt::ResetWin32();
-        pt::ResetD3D9();
-        pt::UseNullDevice(true);
-        pt::UseHeadlessWindows(true);
-        pt::UseFakeClock(true);
-        pt::CaptureDialogs(true);
+        RunFolderTest::SetUp();
         g_nLastKey = 0;
         g_bKeyDown = false;
         std::memset(g_bKeys, 0, sizeof g_bKeys);
         SetGameState(STATE_MENU);
     }
-    void TearDown() override {
-        pt::ResetWin32();
-        pt::ResetD3D9();
-        std::filesystem::current_path(previous);
-    }
+    void TearDown() override { RunFolderTest::TearDown(); }
 
     // Takes every waiting message, dispatching each; true if WM_QUIT came.
     static bool DrainQueue(WPARAM* exitCode = nullptr) {
