@@ -27,14 +27,13 @@ protected:
     }
     void TearDown() override {
         g_pPlayerTank = nullptr;
+        // What the game's shutdown does; then every sprite starts afresh for the next test.
+        ReleaseHud();
         ResetSprite(g_energyBarSprite);
         ResetSprite(g_energyBarBackgroundSprite);
         ResetSprite(g_energyBarFrontSprite);
         for (CSprite& s : g_lifeSprites) ResetSprite(s);
-        ReleaseAndClear(g_pEnergyBarTexture);
-        ReleaseAndClear(g_pEnergyBarBackgroundTexture);
-        ReleaseAndClear(g_pEnergyBarFrontTexture);
-        for (IDirect3DTexture9*& p : g_pLifeTextures) ReleaseAndClear(p);
+        EXPECT_EQ(g_pEnergyBarTexture, nullptr);
         OverlayTest::TearDown();
         EXPECT_EQ(Record().liveDevices, 0u) << "no sprite keeps the device alive";
     }

@@ -38,16 +38,15 @@ protected:
         g_vecFlags.clear();
         for (CEnemyTank*& p : g_pEnemyTanks) p = nullptr;
         g_vecAIMen.clear();
+        // What the game's shutdown does; then every sprite starts afresh for the next test.
+        ReleaseMiniMap();
         ResetSprite(g_playerMarker);
         for (CSprite& s : g_flagMarkers) ResetSprite(s);
         for (CSprite& s : g_enemyTankMarkers) ResetSprite(s);
         for (CSprite& s : g_aiMenMarkers) ResetSprite(s);
         g_mapBitmap.~CBitmap();
         new (&g_mapBitmap) CBitmap();
-        ReleaseAndClear(g_pPlayerMarkerTexture);
-        for (IDirect3DTexture9*& p : g_pFlagMarkerTextures) ReleaseAndClear(p);
-        for (IDirect3DTexture9*& p : g_pEnemyTankMarkerTextures) ReleaseAndClear(p);
-        for (IDirect3DTexture9*& p : g_pAIMenMarkerTextures) ReleaseAndClear(p);
+        EXPECT_EQ(g_pPlayerMarkerTexture, nullptr);
         OverlayTest::TearDown();
         EXPECT_EQ(Record().liveDevices, 0u) << "no marker keeps the device alive";
     }

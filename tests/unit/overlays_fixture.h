@@ -110,12 +110,6 @@ inline void ResetSprite(CSprite& sprite) {
     new (&sprite) CSprite();
 }
 
-template <typename T>
-void ReleaseAndClear(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
-
 class OverlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
