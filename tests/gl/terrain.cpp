@@ -42,6 +42,22 @@ protected:
         CloseDevice();
     }
 
+    // Draws pTerrain alone from high above the centre, looking straight
+    // down with +z up the screen and +x to the right, onto the background.
+    void DrawFromAbove() {
+        D3DXMATRIX view, projection, identity;
+        D3DXVECTOR3 eye(0, 900, 0), at(0, 0, 0), up(0, 0, 1);
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 4.0f / 3.0f, 1.0f, 1500.0f);
+        D3DXMatrixIdentity(&identity);
+        pDevice->SetTransform(D3DTS_VIEW, &view);
+        pDevice->SetTransform(D3DTS_PROJECTION, &projection);
+        ASSERT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BACKGROUND, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(pDevice->BeginScene(), D3D_OK);
+        ASSERT_TRUE(pTerrain->render(&identity, false));
+        ASSERT_NO_FATAL_FAILURE(Show());
+    }
+
     CTerrain* pTerrain = nullptr;
 };
 
@@ -49,20 +65,7 @@ TEST_F(GlTerrainTest, TheGameTerrainSeenFromAboveFillsTheMiddleOfTheFrame) {
     pTerrain = new CTerrain(pDevice, "./textures/terrainTEX/map.raw", 64, 64, 10, 0.5f);
     ASSERT_TRUE(pTerrain->loadTextures("./textures/terrainTEX/ground.tga", "./textures/terrainTEX/t1.bmp"));
     EXPECT_TRUE(MessageBoxes().empty());
-
-    // High above the centre, looking straight down, +z up the screen.
-    D3DXMATRIX view, projection, identity;
-    D3DXVECTOR3 eye(0, 900, 0), at(0, 0, 0), up(0, 0, 1);
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 4.0f / 3.0f, 1.0f, 1500.0f);
-    D3DXMatrixIdentity(&identity);
-    pDevice->SetTransform(D3DTS_VIEW, &view);
-    pDevice->SetTransform(D3DTS_PROJECTION, &projection);
-
-    ASSERT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BACKGROUND, 1.0f, 0), D3D_OK);
-    ASSERT_EQ(pDevice->BeginScene(), D3D_OK);
-    ASSERT_TRUE(pTerrain->render(&identity, false));
-    ASSERT_NO_FATAL_FAILURE(Show());
+    ASSERT_NO_FATAL_FAILURE(DrawFromAbove());
     auto isBackground = [&](int x, int y) {
         const testsupport::Rgb c = Pixel(x, y);
         return c.r == 0 && c.g == 0 && c.b == 255;
@@ -130,24 +133,13 @@ protected:
     }
 
     // A 64 by 64 grid, 10 units a cell, from the height map's bytes, with
-    // the two pictures, drawn from high above with +z up the screen and +x
-    // to the right.
-    void DrawFromAbove(const std::string& heights) {
+    // the two pictures, drawn from high above.
+    void DrawGridFromAbove(const std::string& heights) {
         Write("ground.raw", heights);
         pTerrain = new CTerrain(pDevice, folder + "/ground.raw", 64, 64, 10, 1.0f);
         ASSERT_TRUE(pTerrain->loadTextures(folder + "/first.bmp", folder + "/second.bmp"));
         ASSERT_TRUE(MessageBoxes().empty());
-        D3DXMATRIX view, projection, identity;
-        D3DXVECTOR3 eye(0, 900, 0), at(0, 0, 0), up(0, 0, 1);
-        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-        D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 4.0f / 3.0f, 1.0f, 1500.0f);
-        D3DXMatrixIdentity(&identity);
-        pDevice->SetTransform(D3DTS_VIEW, &view);
-        pDevice->SetTransform(D3DTS_PROJECTION, &projection);
-        ASSERT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BACKGROUND, 1.0f, 0), D3D_OK);
-        ASSERT_EQ(pDevice->BeginScene(), D3D_OK);
-        ASSERT_TRUE(pTerrain->render(&identity, false));
-        ASSERT_NO_FATAL_FAILURE(Show());
+        ASSERT_NO_FATAL_FAILURE(DrawFromAbove());
     }
 
     // Every pixel of the 9 by 9 patch around (x, y) is the colour.
@@ -167,7 +159,7 @@ protected:
 // picture times the first: the picture's first rows at +z (the top of the
 // frame), its first columns at -x (the left).
 TEST_F(GlTerrainStagesTest, EachPixelIsTheProductOfTheTwoStagesTheRightWayUp) {
-    ASSERT_NO_FATAL_FAILURE(DrawFromAbove(std::string(64 * 64, '\0')));
+    ASSERT_NO_FATAL_FAILURE(DrawGridFromAbove(std::string(64 * 64, '\0')));
     // The grid spans about 325 pixels either side of the centre; the middle
     // of each quarter lies about 160 pixels out.
     EXPECT_TRUE(PatchIs(512 - 160, 384 - 160, Product(kTint, kTopLeft))) << "top left";
@@ -182,7 +174,7 @@ TEST_F(GlTerrainStagesTest, EachPixelIsTheProductOfTheTwoStagesTheRightWayUp) {
 TEST_F(GlTerrainStagesTest, TheHeightMapsFirstRowsLieAtPlusZ) {
     std::string heights(64 * 64, '\0');
     for (size_t i = 0; i < 32 * 64; ++i) heights[i] = char(200);
-    ASSERT_NO_FATAL_FAILURE(DrawFromAbove(heights));
+    ASSERT_NO_FATAL_FAILURE(DrawGridFromAbove(heights));
     EXPECT_TRUE(PatchIs(512 - 160, 20, Product(kTint, kTopLeft))) << "the raised half at the top";
     EXPECT_TRUE(PatchIs(512 + 160, 20, Product(kTint, kTopRight))) << "the raised half at the top";
     EXPECT_TRUE(PatchIs(512, 750, {0, 0, 255})) << "beyond the flat half at the bottom";

@@ -270,22 +270,22 @@ TEST_F(EnemyTankTest, ATargetAboveOrBelowLevelGroundLeavesTheHullLevel) {
     }
 }
 
-struct GroundTargetCase {
+struct SlopeCase {
     const char* name;
     float fRiseX;  // ground rise per unit towards +x
     float fRiseZ;  // and towards +z
-    D3DXVECTOR3 vToTarget;  // across the ground; the target stands on it
+    D3DXVECTOR3 vToTarget;  // far away; its height is the test's
     float fSideSlope;
     float fForwardSlope;
 };
 
-class EnemyTankGroundTargetTest : public EnemyTankTest, public ::testing::WithParamInterface<GroundTargetCase> {};
+class EnemyTankGroundTargetTest : public EnemyTankTest, public ::testing::WithParamInterface<SlopeCase> {};
 
 // The player drives on the same ground as the hull, so on a ramp he is above
 // or below it: the hull still lies along the ground, its up axis on the
 // ground normal, the slopes read along its level heading and across it.
 TEST_P(EnemyTankGroundTargetTest, TheHullLiesOnTheRampItShares) {
-    const GroundTargetCase& c = GetParam();
+    const SlopeCase& c = GetParam();
     MakeTerrain([&c](float x, float z) { return 128.0f + c.fRiseX * x + c.fRiseZ * z; });
     CEnemyTank tank;
     tank.SetPosition(D3DXVECTOR3(0, 0, 0));
@@ -314,13 +314,13 @@ TEST_P(EnemyTankGroundTargetTest, TheHullLiesOnTheRampItShares) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ramps, EnemyTankGroundTargetTest,
-    ::testing::Values(GroundTargetCase{"UpTheRampAhead", 0, 0.2f, {0, 0, 200}, 0, 0.197396f},
-                      GroundTargetCase{"DownTheRampAhead", 0, -0.2f, {0, 0, 200}, 0, -0.197396f},
+    ::testing::Values(SlopeCase{"UpTheRampAhead", 0, 0.2f, {0, 0, 200}, 0, 0.197396f},
+                      SlopeCase{"DownTheRampAhead", 0, -0.2f, {0, 0, 200}, 0, -0.197396f},
                       // Facing +x: the ground rises ahead and falls to the right (-z).
-                      GroundTargetCase{"RisingAheadAndToTheLeft", 0.1f, 0.1f, {200, 0, 0}, -0.0991773f, 0.0991773f},
+                      SlopeCase{"RisingAheadAndToTheLeft", 0.1f, 0.1f, {200, 0, 0}, -0.0991773f, 0.0991773f},
                       // Facing along +x +z on ground rising towards +x: up ahead and to the right.
-                      GroundTargetCase{"RisingAcrossADiagonal", 0.2f, 0, {150, 0, 150}, 0.139123f, 0.139123f}),
-    [](const ::testing::TestParamInfo<GroundTargetCase>& info) { return std::string(info.param.name); });
+                      SlopeCase{"RisingAcrossADiagonal", 0.2f, 0, {150, 0, 150}, 0.139123f, 0.139123f}),
+    [](const ::testing::TestParamInfo<SlopeCase>& info) { return std::string(info.param.name); });
 
 // The side slope is read across the heading the hull has now, not the one it
 // was last drawn with: when the player passes behind it, the hull turns round
@@ -340,22 +340,13 @@ TEST_F(EnemyTankTest, AfterTurningRoundTheHullRollsTheRightWayAtOnce) {
     EXPECT_TRUE(VectorNear(Row(tank.matWorld, 1), vNormal, 1e-4f));
 }
 
-struct SlopeCase {
-    const char* name;
-    float fRiseX;  // ground rise per unit towards +x
-    float fRiseZ;  // and towards +z
-    D3DXVECTOR3 vToTarget;  // level, far away
-    float fSideSlope;
-    float fForwardSlope;
-};
-
 class EnemyTankSlopeTest : public EnemyTankTest, public ::testing::WithParamInterface<SlopeCase> {};
 
 // On a ramp the hull comes to lie on the ground: its up axis along the
 // ground normal, its nose and right side raised by the slopes, and it stays
-// so frame after frame. The side slope is read against the right axis of the
-// hull as last drawn, so a hull that has just turned takes a frame or two to
-// settle; the checks start after that.
+// so frame after frame, with the target level with it. The corners are set
+// out along the hull's up axis as last drawn, so a hull takes a frame or two
+// to settle; the checks start after that.
 TEST_P(EnemyTankSlopeTest, TheHullLiesOnARampFrameAfterFrame) {
     const SlopeCase& c = GetParam();
     MakeTerrain([&c](float x, float z) { return 128.0f + c.fRiseX * x + c.fRiseZ * z; });
