@@ -2,9 +2,14 @@
 // order, bounds, projectiles and camera.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
+#include "entities/AIMen.h"
 #include "entities/Bullet.h"
 #include "entities/EnemyTank.h"
 #include "entities/PlayerTank.h"
+#include "entities/PlayerTankTower.h"
 #include "game/Controls.h"
 #include "game/HighScores.h"
 #include "game_core_fixture.h"
@@ -15,6 +20,13 @@ namespace {
 
 using gametest::LoadedGameTest;
 using gametest::VecNear;
+
+D3DXVECTOR3 ToView(const D3DMATRIX& view, const D3DXVECTOR3& p) {
+    D3DXVECTOR3 v;
+    const D3DXMATRIX m(view);
+    D3DXVec3TransformCoord(&v, &p, &m);
+    return v;
+}
 
 class UpdateTest : public LoadedGameTest {
 protected:
@@ -167,11 +179,22 @@ INSTANTIATE_TEST_SUITE_P(Table, ArenaBound,
 TEST_F(UpdateTest, BeforeTheCountdownEndsOnlyThePlayerMoves) {
     StartPlaying();
     g_bPlayStarted = false;
+    // The first missile man and the first enemy tank could fire at once:
+    // the player stands within the man's reach and the tank's range, and
+    // every fire timer is well past its gap.
+    g_pPlayerTank->SetPosition(D3DXVECTOR3(200, 0, -200));
+    g_pEnemyTanks[0]->SetPosition(D3DXVECTOR3(200, 0, -170));
+    g_pEnemyTanks[0]->SetState(ENEMY_TANK_IN_RANGE);
+    g_vecAIMen[0]->SetState(AI_MEN_IN_RANGE);
+    for (CD3DTimer& t : game.enemyTankFireTimers) t.nSeconds = 10;
+    for (CD3DTimer& t : game.aiMenFireTimers) t.nSeconds = 10;
     D3DXVECTOR3 vEnemy;
     g_pEnemyTanks[0]->GetPosition(vEnemy);
     const size_t nMissiles = game.vecMissiles.size();
+    const size_t nShells = game.vecEnemyBullets.size();
     g_pPlayerTank->vVelocity = D3DXVECTOR3(0, 0, 1);
     const D3DXVECTOR3 vPlayer = PlayerAt();
+    const D3DMATRIX viewBefore = platform::testing::NullDeviceRecord().state.view;
 
     for (int i = 0; i < 10; i++) Frame();
 
@@ -179,7 +202,18 @@ TEST_F(UpdateTest, BeforeTheCountdownEndsOnlyThePlayerMoves) {
     g_pEnemyTanks[0]->GetPosition(vEnemyNow);
     EXPECT_TRUE(VecNear(vEnemyNow, vEnemy, 0));
     EXPECT_EQ(game.vecMissiles.size(), nMissiles);
+    EXPECT_EQ(game.vecEnemyBullets.size(), nShells);
+    EXPECT_EQ(game.aiMenFireTimers[0].nSeconds, 10) << "no missile was asked for";
+    EXPECT_EQ(game.enemyTankFireTimers[0].nSeconds, 10) << "no shell was asked for";
     EXPECT_FALSE(VecNear(PlayerAt(), vPlayer, 0.5f)) << "the player drives during the countdown";
+    const D3DMATRIX& viewNow = platform::testing::NullDeviceRecord().state.view;
+    EXPECT_EQ(std::memcmp(&viewNow, &viewBefore, sizeof viewNow), 0) << "the view is not placed again";
+
+    // Once the countdown is over the same frame fires both.
+    g_bPlayStarted = true;
+    Frame();
+    EXPECT_EQ(game.vecMissiles.size(), nMissiles + 1);
+    EXPECT_EQ(game.vecEnemyBullets.size(), nShells + 1);
 }
 
 TEST_F(UpdateTest, ProjectilesThatReachTheGroundAreSpentTogetherAndTheirListDropsThem) {
@@ -247,6 +281,92 @@ TEST_F(UpdateTest, TheCameraComesInCloseBeyond250AndGoesBackInside240) {
     EXPECT_NEAR(vEyeNow.y, PlayerAt().y + g_fCloseCameraHeight, 1e-3) << "placed by the close camera";
     const D3DMATRIX& view = platform::testing::NullDeviceRecord().state.view;
     EXPECT_NE(view._44, 0.0f);
+    // The frame that switched back still looked from close by: 7 over the
+    // tank and 10 behind.
+    EXPECT_NEAR(ToView(view, PlayerAt()).y, -g_fCloseCameraHeight, 1e-3f);
+    EXPECT_NEAR(ToView(view, PlayerAt()).z, 10.0f, 0.1f);
 }
+
+// Where the camera's eye was left by the last frame and where the tank is
+// now, and which camera the frame uses and leaves for the next.
+struct CameraCase {
+    const char* name;
+    int modeBefore;
+    float eyeX, eyeZ;        // the eye the last frame placed
+    float playerX, playerZ;  // the tank this frame
+    bool close;              // the frame looks from close by
+    int modeAfter;
+};
+
+class CameraRule : public UpdateTest, public ::testing::WithParamInterface<CameraCase> {};
+
+TEST_P(CameraRule, PlacesTheViewBehindAndAboveTheTankAlongTheTurret) {
+    const CameraCase& c = GetParam();
+    StartPlaying();
+    g_bRestartGetReady = true;  // no collision may move the tank
+    g_bHitTower = true;         // nor the arena bound put it back elsewhere
+    game.vPlayerLastPosition = D3DXVECTOR3(c.playerX, 0, c.playerZ);
+    g_pPlayerTank->vVelocity = D3DXVECTOR3(0, 0, 0);
+    g_pPlayerTank->SetPosition(D3DXVECTOR3(c.playerX, 0, c.playerZ));
+    // The look follows the turret as it was last drawn, not the hull.
+    g_pPlayerTankTower->fYaw = 30.0f;
+    game.Render();
+    const D3DXVECTOR3 vEye(c.eyeX, 40, c.eyeZ);
+    g_camera.SetPosition(&vEye);
+    g_nCameraMode = c.modeBefore;
+
+    Frame();
+
+    EXPECT_EQ(g_nCameraMode, c.modeAfter);
+    const D3DXVECTOR3 vPlayer = PlayerAt();
+    ASSERT_NEAR(vPlayer.x, c.playerX, 1e-3);
+    ASSERT_NEAR(vPlayer.z, c.playerZ, 1e-3);
+    const float fHeight = c.close ? 7.0f : 20.0f;
+    const float fBehind = c.close ? 10.0f : 70.0f;
+    EXPECT_FLOAT_EQ(g_fCloseCameraHeight, 7.0f);
+    D3DXVECTOR3 vEyeNow;
+    g_camera.GetPosition(&vEyeNow);
+    EXPECT_TRUE(VecNear(vEyeNow, vPlayer + D3DXVECTOR3(0, fHeight, 0), 1e-3f));
+
+    // The view's look axis is the turret's aim, level but for a y of -0.01.
+    D3DXVECTOR3 vLook = g_pPlayerTankTower->vAimDirection;
+    ASSERT_GT(std::fabs(vLook.x), 0.1f) << "the turret is turned";
+    vLook.y = -0.01f;
+    D3DXVec3Normalize(&vLook, &vLook);
+    const D3DMATRIX& view = platform::testing::NullDeviceRecord().state.view;
+    EXPECT_TRUE(VecNear(D3DXVECTOR3(view._13, view._23, view._33), vLook, 1e-5f));
+    EXPECT_TRUE(VecNear(D3DXVECTOR3(view._12, view._22, view._32), D3DXVECTOR3(0, 1, 0), 0));
+    // The tank lands straight ahead, below the eye and that far in front of
+    // it (a little more, for the look's slight tilt down).
+    EXPECT_TRUE(VecNear(ToView(view, vPlayer), D3DXVECTOR3(0, -fHeight, fBehind - fHeight * vLook.y),
+                        1e-3f));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CameraRule,
+    ::testing::Values(
+        CameraCase{"ChaseInTheMiddle", CAMERA_MODE_CHASE, 0, 0, 10, -20, false, CAMERA_MODE_CHASE},
+        CameraCase{"EyeOn250StaysChase", CAMERA_MODE_CHASE, 250, -250, 245, -245, false,
+                   CAMERA_MODE_CHASE},
+        CameraCase{"EyeBeyond250XComesClose", CAMERA_MODE_CHASE, 250.5f, 0, 245, 0, true,
+                   CAMERA_MODE_CLOSE},
+        CameraCase{"EyeBeyondMinus250ZComesClose", CAMERA_MODE_CHASE, 0, -250.5f, 0, -245, true,
+                   CAMERA_MODE_CLOSE},
+        CameraCase{"EyeBeyondMinus250XComesClose", CAMERA_MODE_CHASE, -250.5f, 0, -245, 0, true,
+                   CAMERA_MODE_CLOSE},
+        CameraCase{"EyeBeyond250ZComesClose", CAMERA_MODE_CHASE, 0, 250.5f, 0, 245, true,
+                   CAMERA_MODE_CLOSE},
+        // The close camera goes back for the next frame once the tank is
+        // strictly inside 240, and not on the bound itself.
+        CameraCase{"CloseOn240Stays", CAMERA_MODE_CLOSE, 240, 0, 240, 0, true, CAMERA_MODE_CLOSE},
+        CameraCase{"CloseOnMinus240ZStays", CAMERA_MODE_CLOSE, 0, -240, 0, -240, true,
+                   CAMERA_MODE_CLOSE},
+        CameraCase{"CloseInside240GoesBack", CAMERA_MODE_CLOSE, 239.5f, 0, 239.5f, -239.5f, true,
+                   CAMERA_MODE_CHASE},
+        // An eye left beyond 250 brings the close camera for one frame even
+        // with the tank far inside.
+        CameraCase{"EyeBeyondWithTheTankInside", CAMERA_MODE_CHASE, 251, 0, 100, 0, true,
+                   CAMERA_MODE_CHASE}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
