@@ -10,11 +10,15 @@
 #include "entities/EnemyTank.h"
 #include "entities/PlayerTank.h"
 #include "entities/PlayerTankTower.h"
+#include "entities/StaticMesh.h"
 #include "game/Controls.h"
 #include "game/HighScores.h"
 #include "game_core_fixture.h"
 #include "render/ParticleSystem.h"
 #include "render/Terrain.h"
+#include "shell/Colours.h"
+#include "shell/MouseManager.h"
+#include "shell/Sound.h"
 
 namespace {
 
@@ -368,5 +372,232 @@ INSTANTIATE_TEST_SUITE_P(
         CameraCase{"EyeBeyondWithTheTankInside", CAMERA_MODE_CHASE, 251, 0, 100, 0, true,
                    CAMERA_MODE_CHASE}),
     [](const auto& info) { return std::string(info.param.name); });
+
+
+// ---------------------------------------------------------------- the play frame through Update
+
+namespace pt = platform::testing;
+
+// Play driven by the player's own keys and mouse.
+class PlayFrameTest : public UpdateTest {
+protected:
+    void SetUp() override {
+        UpdateTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(g_pMouseManager->Init(g_hInstance, g_hWnd));
+        StartPlaying();
+    }
+    void TearDown() override {
+        pt::SetMouseButton(0, false);
+        g_pMouseManager->Release();
+        UpdateTest::TearDown();
+    }
+    // Two frames of play, each drawn: a carried part is drawn a frame behind
+    // its carrier, so the guns and launchers then stand on their carriers,
+    // and a shot starts in the air and flies on.
+    void PlayAndDrawTwice() {
+        for (int i = 0; i < 2; i++) {
+            Frame();
+            game.Render();
+        }
+    }
+    // Every fire timer well past its gap, so that any shooter asked to fire does.
+    void ArmEveryFireTimer() {
+        game.playerFireTimer.nSeconds = 10;
+        for (CD3DTimer& t : game.enemyTankFireTimers) t.nSeconds = 10;
+        for (CD3DTimer& t : game.aiMenFireTimers) t.nSeconds = 10;
+    }
+};
+
+TEST_F(PlayFrameTest, CollisionsWaitWhileTheGetReadyOfALevelResetIsOn) {
+    // The tank stands on the ground at the first flag, its box and the
+    // flag's drawn there.
+    g_pPlayerTank->vVelocity = D3DXVECTOR3(0, 0, 0);
+    g_pPlayerTank->SetPosition(D3DXVECTOR3(30, 0, 20));
+    g_bRestartGetReady = true;
+    Frame();
+    game.Render();
+    ASSERT_TRUE(g_vecFlags[0]->bActive);
+    ASSERT_EQ(game.nFlagsLeft, FLAG_COUNT);
+
+    g_bRestartGetReady = true;
+    Frame();
+    EXPECT_TRUE(g_vecFlags[0]->bActive) << "no collision is tested in the get-ready";
+    EXPECT_EQ(game.nFlagsLeft, FLAG_COUNT);
+
+    g_bRestartGetReady = false;
+    Frame();
+    EXPECT_FALSE(g_vecFlags[0]->bActive);
+    EXPECT_EQ(game.nFlagsLeft, FLAG_COUNT - 1);
+}
+
+TEST_F(PlayFrameTest, OnlyEnemyTanksOfTheLevelThatAreInRangeFire) {
+    PlayAndDrawTwice();
+    game.nActiveEnemies = 3;
+    game.ActivateEnemies();
+    g_pPlayerTank->SetPosition(D3DXVECTOR3(0, 0, 0));
+    g_pEnemyTanks[0]->SetPosition(D3DXVECTOR3(0, 0, 200));   // of the level, far off
+    g_pEnemyTanks[1]->SetPosition(D3DXVECTOR3(30, 0, 0));    // of the level, in range
+    g_pEnemyTanks[2]->SetPosition(D3DXVECTOR3(-150, 0, 0));  // of the level, far off
+    g_pEnemyTanks[3]->SetPosition(D3DXVECTOR3(0, 0, -30));   // beyond the level's count
+    g_pEnemyTanks[3]->SetState(ENEMY_TANK_IN_RANGE);
+    ArmEveryFireTimer();
+    const size_t nShells = game.vecEnemyBullets.size();
+
+    Frame();
+
+    EXPECT_EQ(g_pEnemyTanks[1]->GetState(), ENEMY_TANK_IN_RANGE);
+    EXPECT_EQ(g_pEnemyTanks[0]->GetState(), ENEMY_TANK_CHASE);
+    EXPECT_EQ(game.vecEnemyBullets.size(), nShells + 1);
+    // The shot started the count of its own tank's timer anew.
+    const int expectedSeconds[ENEMY_TANK_COUNT] = {10, 0, 10, 10, 10};
+    for (int i = 0; i < ENEMY_TANK_COUNT; i++)
+        EXPECT_EQ(game.enemyTankFireTimers[i].nSeconds, expectedSeconds[i]) << "tank " << i;
+}
+
+TEST_F(PlayFrameTest, OnlyActiveMissileMenInRangeFire) {
+    PlayAndDrawTwice();
+    // Within reach of the first man only.
+    g_pPlayerTank->SetPosition(D3DXVECTOR3(200, 0, -200));
+    ArmEveryFireTimer();
+    const size_t nMissiles = game.vecMissiles.size();
+
+    Frame();
+
+    ASSERT_EQ(g_vecAIMen[0]->GetState(), AI_MEN_IN_RANGE);
+    EXPECT_EQ(game.vecMissiles.size(), nMissiles + 1);
+    const int expectedSeconds[AI_MEN_COUNT] = {0, 10, 10, 10};
+    for (int i = 0; i < AI_MEN_COUNT; i++)
+        EXPECT_EQ(game.aiMenFireTimers[i].nSeconds, expectedSeconds[i]) << "man " << i;
+
+    // Killed, he still watches the player but fires no more.
+    g_vecAIMen[0]->bActive = false;
+    ArmEveryFireTimer();
+    Frame();
+    EXPECT_EQ(g_vecAIMen[0]->GetState(), AI_MEN_IN_RANGE);
+    EXPECT_EQ(game.aiMenFireTimers[0].nSeconds, 10);
+    EXPECT_EQ(game.vecMissiles.size(), nMissiles + 1);
+}
+
+TEST_F(PlayFrameTest, HeldFireShootsOnlyWhileTheButtonIsDown) {
+    PlayAndDrawTwice();
+    ArmEveryFireTimer();
+    const size_t nShells = game.vecPlayerBullets.size();
+    Frame();
+    EXPECT_EQ(game.vecPlayerBullets.size(), nShells);
+    EXPECT_EQ(game.playerFireTimer.nSeconds, 10);
+
+    pt::SetMouseButton(0, true);
+    Frame();
+    EXPECT_EQ(game.vecPlayerBullets.size(), nShells + 1);
+    EXPECT_EQ(game.playerFireTimer.nSeconds, 0) << "the shot starts the count anew";
+}
+
+// Pausing with fire held: the frame on which play resumes still has the
+// flags of the frame on which P was pressed, and fires once; the frame after
+// reads the controls afresh.
+TEST_F(PlayFrameTest, TheResumeFrameRunsWithTheFlagsOfThePauseFrame) {
+    PlayAndDrawTwice();
+    const size_t nShells = game.vecPlayerBullets.size();
+    pt::SetMouseButton(0, true);
+    pt::PressKey('P');
+    Frame();
+    EXPECT_EQ(GetPauseState(), 1);
+    EXPECT_TRUE(g_bFire);
+    EXPECT_EQ(game.vecPlayerBullets.size(), nShells) << "the pause frame runs no play";
+    pt::ReleaseKey('P');
+    pt::SetMouseButton(0, false);
+    Frame();
+    EXPECT_EQ(GetInputMode(), INPUT_MODE_PAUSED);
+    EXPECT_TRUE(g_bFire) << "the paused controls leave the flags alone";
+
+    ArmEveryFireTimer();
+    pt::PressKey(VK_SPACE);
+    Frame();
+    pt::ReleaseKey(VK_SPACE);
+    EXPECT_EQ(GetPauseState(), 0);
+    EXPECT_EQ(game.vecPlayerBullets.size(), nShells + 1);
+
+    ArmEveryFireTimer();
+    Frame();
+    EXPECT_FALSE(g_bFire);
+    EXPECT_EQ(game.vecPlayerBullets.size(), nShells + 1);
+}
+
+TEST_F(PlayFrameTest, ThrustFromThisFramesControlsMovesTheTankOnlyFromTheNextFrame) {
+    g_pPlayerTank->vVelocity = D3DXVECTOR3(0, 0, 0);
+    g_pPlayerTank->SetPosition(D3DXVECTOR3(0, 0, 0));
+    Frame();
+    const D3DXVECTOR3 vStart = PlayerAt();
+
+    pt::PressKey('W');
+    Frame();
+    const D3DXVECTOR3 vAfterOne = PlayerAt();
+    EXPECT_NEAR(vAfterOne.x, vStart.x, 1e-5f);
+    EXPECT_NEAR(vAfterOne.z, vStart.z, 1e-5f);
+    EXPECT_TRUE(VecNear(g_pPlayerTank->vVelocity, D3DXVECTOR3(0, 0, 0), 0));
+    const D3DXVECTOR3 vThrust = g_pPlayerTank->vThrust;
+    ASSERT_GT(D3DXVec3Length(&vThrust), 0.5f) << "the controls gave thrust";
+
+    Frame();
+    pt::ReleaseKey('W');
+    // The thrust of the first frame, over the second frame's time.
+    const D3DXVECTOR3 vAfterTwo = PlayerAt();
+    EXPECT_NEAR(vAfterTwo.x - vAfterOne.x, vThrust.x * game.fDeltaTime, 1e-5f);
+    EXPECT_NEAR(vAfterTwo.z - vAfterOne.z, vThrust.z * game.fDeltaTime, 1e-5f);
+    EXPECT_GT(std::fabs(vAfterTwo.z - vAfterOne.z) + std::fabs(vAfterTwo.x - vAfterOne.x), 1e-3f);
+}
+
+TEST_F(PlayFrameTest, TheWheelDustIsMadeOnceAndFollowsTheRearCorners) {
+    ASSERT_TRUE(game.bAddWheelParticles);
+    ASSERT_TRUE(game.vecWheelParticles.empty());
+    Frame();
+    ASSERT_EQ(game.vecWheelParticles.size(), 2u);
+    const std::vector<CParticleSystem*> vecMade = game.vecWheelParticles;
+    EXPECT_FALSE(game.bAddWheelParticles);
+
+    g_pPlayerTank->vVelocity = D3DXVECTOR3(0, 0, 0);
+    g_pPlayerTank->SetPosition(D3DXVECTOR3(-120, 0, 80));
+    for (int i = 0; i < 4; i++) Frame();
+
+    EXPECT_EQ(game.vecWheelParticles, vecMade) << "no more systems are made";
+    EXPECT_TRUE(VecNear(game.vecWheelParticles[0]->vEmitterPosition, g_pPlayerTank->vCorners[2], 1e-4f));
+    EXPECT_TRUE(VecNear(game.vecWheelParticles[1]->vEmitterPosition, g_pPlayerTank->vCorners[3], 1e-4f));
+    EXPECT_TRUE(VecNear(g_pPlayerTank->vCorners[2], D3DXVECTOR3(-120, g_pPlayerTank->vCorners[2].y, 80), 10))
+        << "the corners are the moved tank's";
+}
+
+TEST_F(PlayFrameTest, ThePrepareSoundPlaysOncePerLevel) {
+    ASSERT_NE(g_pPrepareStream, nullptr);
+    // Stopped after each frame, so that every request would start it again.
+    auto PrepareStartsAfterFrames = [&](int nFrames) {
+        for (int i = 0; i < nFrames; i++) {
+            Frame();
+            FSOUND_Stream_Stop(g_pPrepareStream);
+        }
+        return pt::StreamStarts(g_pPrepareStream);
+    };
+    EXPECT_EQ(PrepareStartsAfterFrames(1), 1);
+    EXPECT_EQ(PrepareStartsAfterFrames(4), 1);
+
+    game.nFlagsLeft = 0;  // the level is won: the next one begins
+    EXPECT_EQ(PrepareStartsAfterFrames(1), 2);
+    EXPECT_EQ(game.GetLevel(), 2);
+    EXPECT_EQ(PrepareStartsAfterFrames(3), 2);
+}
+
+TEST_F(PlayFrameTest, WinningTheFifthLevelReachesTheNameEntryInTheSameUpdate) {
+    Frame();
+    game.SetLevel(5);
+    g_pPlayerTank->nScore = 90;
+    game.nFlagsLeft = 0;
+
+    Frame();
+
+    EXPECT_EQ(GetGameState(), STATE_ENTER_NAME);
+    EXPECT_EQ(g_nPendingScore, 90);
+    EXPECT_EQ(game.GetLevel(), 5) << "the level stays the last until the menu";
+    EXPECT_EQ(game.nFlagsLeft, FLAG_COUNT) << "the flags are back";
+}
 
 }  // namespace
