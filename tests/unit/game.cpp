@@ -11,6 +11,7 @@
 #include "entities/GameObject.h"
 #include "game/Game.h"
 #include "game/GameState.h"
+#include "overlays/HudText.h"
 #include "platform/testing.h"
 #include "support/run_folder.h"
 #include "shell/Colours.h"
@@ -38,7 +39,9 @@ protected:
 
 TEST_F(GameTest, LoadLeavesTheMenuAtLevelOneWithEverythingArmed) {
     CGame game;
+    g_dwRedColour = 0;  // the HUD text's colour, set by the load
     ASSERT_TRUE(game.Load(g_hWnd));
+    EXPECT_EQ(g_dwRedColour, 0xffff0000u);
 
     EXPECT_EQ(GetGameState(), STATE_MENU);
     EXPECT_EQ(game.GetLevel(), 1);
