@@ -49,6 +49,7 @@ struct Sound {
 
     bool initialised = false;
     bool silent = false;
+    int mixRate = 0;
     int master = 255;
     std::vector<Channel> channels;
     std::set<FSOUND_SAMPLE*> samples;
@@ -202,6 +203,7 @@ signed char FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int) {
     S().channels.assign(static_cast<size_t>(maxSoftwareChannels), Channel{});
     for (int ch = 0; ch < maxSoftwareChannels; ++ch) ApplyVolume(ch);
     S().master = 255;
+    S().mixRate = mixRate;
     S().initialised = true;
     return TRUE;
 }
@@ -383,6 +385,7 @@ void FailAudioDevice(bool on) { S().failDevice = on; }
 
 bool SoundInitialised() { return S().initialised; }
 bool SoundSilent() { return S().initialised && S().silent; }
+int SoundMixRate() { return S().initialised ? S().mixRate : 0; }
 int SoundChannelCount() { return static_cast<int>(S().channels.size()); }
 
 SoundChannel SoundChannelState(int channel) {

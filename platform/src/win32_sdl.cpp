@@ -37,10 +37,13 @@ struct State {
     bool failNextWindow = false;
     bool fakeClock = false;
     int64_t fakeUs = 0;
+    int64_t fakeStepPerCounterRead = 0;
+    int64_t counterReads = 0;
     bool captureDialogs = false;
     std::vector<platform::testing::CapturedMessageBox> boxes;
     std::string debugOutput;
     std::function<void()> idleHook;
+    std::vector<WPARAM> systemCommands;
 };
 
 // Never destroyed, so singletons torn down at exit can still reach it.
@@ -301,6 +304,9 @@ LRESULT DefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM) {
             DestroyWindow(hWnd);
             return 0;
         case WM_SYSCOMMAND:
+            // Windows would start the screen saver or power the monitor down
+            // here; the stand-in only remembers that it was asked to.
+            S().systemCommands.push_back(wParam & 0xFFF0);
             if ((wParam & 0xFFF0) == SC_CLOSE) PostMessage(hWnd, WM_CLOSE, 0, 0);
             return 0;
         default:
@@ -356,6 +362,8 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (!count) return FALSE;
     if (S().fakeClock) {
         count->QuadPart = S().fakeUs;
+        S().fakeUs += S().fakeStepPerCounterRead;
+        S().counterReads++;
     } else {
         // Like Windows' counter, this one runs from boot (the monotonic clock's
         // epoch), so a first reading is never close to zero.
@@ -386,10 +394,13 @@ void ResetWin32() {
     s.failNextWindow = false;
     s.fakeClock = false;
     s.fakeUs = 0;
+    s.fakeStepPerCounterRead = 0;
+    s.counterReads = 0;
     s.captureDialogs = false;
     s.boxes.clear();
     s.debugOutput.clear();
     s.idleHook = nullptr;
+    s.systemCommands.clear();
     platform::detail::Input() = platform::detail::InputState{};
 }
 
@@ -398,7 +409,11 @@ void FailNextWindowCreation() { S().failNextWindow = true; }
 void UseFakeClock(bool on) { S().fakeClock = on; }
 void SetFakeTimeMicroseconds(int64_t us) { S().fakeUs = us; }
 void AdvanceFakeClockMicroseconds(int64_t us) { S().fakeUs += us; }
+int64_t FakeTimeMicroseconds() { return S().fakeUs; }
+void StepFakeClockAtEachCounterRead(int64_t us) { S().fakeStepPerCounterRead = us; }
+int64_t FakeCounterReads() { return S().counterReads; }
 void CaptureDialogs(bool on) { S().captureDialogs = on; }
+const std::vector<WPARAM>& SystemCommandsCarriedOut() { return S().systemCommands; }
 const std::vector<CapturedMessageBox>& MessageBoxes() { return S().boxes; }
 const std::string& DebugOutput() { return S().debugOutput; }
 

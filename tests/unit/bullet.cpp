@@ -7,11 +7,15 @@
 #include <memory>
 
 #include "entities/Bullet.h"
+#include "render/BoundingBox.h"
 #include "player_entities_fixture.h"
 
 namespace {
 
 using enttest::MatrixNear;
+using enttest::RotationX;
+using enttest::RotationY;
+using enttest::Scaling;
 using enttest::VecNear;
 
 class BulletTest : public enttest::EntityTest {
@@ -172,6 +176,83 @@ TEST_F(BulletTest, BeforeItsFirstDrawingItStandsAtTheMuzzleAndMeetsNothing) {
     p->Render(pDevice);
     p->GetBoundingBox(box);
     EXPECT_TRUE(BoxesOverlap(&box, &everything));
+}
+
+// The world box of a shell drawn in a gun frame that is scaled by 2, turned
+// a quarter about y and moved to (100, 0, 0): a local point (x, y, z) of
+// the shell at (0, 0, 8.5) of the frame lands at (2(z + 8.5) + 100, 2y, -2x).
+TEST_F(BulletTest, ItsBoxFollowsARotatedAndScaledFrameAndMovesWithTheFlight) {
+    const D3DXMATRIX matFrame = Scaling(2) * RotationY(D3DX_PI / 2) * enttest::Translation(100, 0, 0);
+    auto p = Fire("./models/Bullet.X", matFrame, D3DXVECTOR3(0, 0, 8.5f), 0.0f, 0.0f, 3.0f);
+    ASSERT_NE(p->pBoundingBox, nullptr);
+    const D3DXVECTOR3 lo = p->pBoundingBox->aabb.vLocalMin;
+    const D3DXVECTOR3 hi = p->pBoundingBox->aabb.vLocalMax;
+    ASSERT_LT(lo.x, hi.x);
+    ASSERT_LT(lo.z, hi.z);
+    ASSERT_NE(hi.x - lo.x, hi.z - lo.z) << "a long shell, so that a missing turn shows";
+    const D3DXVECTOR3 vMin(2 * (lo.z + 8.5f) + 100, 2 * lo.y, -2 * hi.x);
+    const D3DXVECTOR3 vMax(2 * (hi.z + 8.5f) + 100, 2 * hi.y, -2 * lo.x);
+
+    p->Render(pDevice);
+    AABB box;
+    p->GetBoundingBox(box);
+    EXPECT_TRUE(VecNear(box.vWorldMin, vMin, 1e-3f));
+    EXPECT_TRUE(VecNear(box.vWorldMax, vMax, 1e-3f));
+
+    // A box that touches it on one face meets it; one a hair further off does not.
+    struct Target {
+        const char* name;
+        D3DXVECTOR3 vMin, vMax;
+        bool meets;
+    };
+    const Target targets[] = {
+        {"touching beyond +x", {vMax.x, vMin.y, vMin.z}, {vMax.x + 5, vMax.y, vMax.z}, true},
+        {"just beyond +x", {vMax.x + 0.01f, vMin.y, vMin.z}, {vMax.x + 5, vMax.y, vMax.z}, false},
+        {"touching below -z", {vMin.x, vMin.y, vMin.z - 5}, {vMax.x, vMax.y, vMin.z}, true},
+        {"just below -z", {vMin.x, vMin.y, vMin.z - 5}, {vMax.x, vMax.y, vMin.z - 0.01f}, false},
+        {"over it", {vMin.x, vMax.y + 0.01f, vMin.z}, {vMax.x, vMax.y + 3, vMax.z}, false},
+        // Where it would stand in an unturned frame: x and z swapped.
+        {"unturned place", {2 * lo.x + 100 - 0.5f, 2 * lo.y, 2 * (lo.z + 8.5f)},
+         {2 * hi.x + 100 + 0.5f, 2 * hi.y, 2 * (hi.z + 8.5f)}, false},
+    };
+    for (const Target& t : targets) {
+        AABB other;
+        other.vWorldMin = t.vMin;
+        other.vWorldMax = t.vMax;
+        EXPECT_EQ(BoxesOverlap(&box, &other), t.meets) << t.name;
+    }
+
+    // One Update of 3 along the frame's z, drawn: 6 along the world's +x.
+    p->Update(0.02f, 0.0f);
+    p->Render(pDevice);
+    p->GetBoundingBox(box);
+    EXPECT_TRUE(VecNear(box.vWorldMin, vMin + D3DXVECTOR3(6, 0, 0), 1e-3f));
+    EXPECT_TRUE(VecNear(box.vWorldMax, vMax + D3DXVECTOR3(6, 0, 0), 1e-3f));
+}
+
+// A tilted frame: the world box encloses all eight turned corners, so it is
+// larger than the shell's own box turned.
+TEST_F(BulletTest, InATiltedFrameTheBoxEnclosesEveryTurnedCorner) {
+    const D3DXMATRIX matFrame = RotationX(-0.4f) * RotationY(0.7f) * enttest::Translation(-30, 12, 45);
+    auto p = Fire("./models/Bullet.X", matFrame, D3DXVECTOR3(0, 0, 8.5f), 0.0f, 0.0f, 3.0f);
+    ASSERT_NE(p->pBoundingBox, nullptr);
+    p->Render(pDevice);
+    AABB box;
+    p->GetBoundingBox(box);
+
+    const D3DXVECTOR3 lo = p->pBoundingBox->aabb.vLocalMin;
+    const D3DXVECTOR3 hi = p->pBoundingBox->aabb.vLocalMax;
+    const D3DXMATRIX matWorld = enttest::Translation(0, 0, 8.5f) * matFrame;
+    D3DXVECTOR3 vMin(FLT_MAX, FLT_MAX, FLT_MAX), vMax(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (int i = 0; i < 8; i++) {
+        const D3DXVECTOR3 c((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+        D3DXVECTOR3 w;
+        D3DXVec3TransformCoord(&w, &c, &matWorld);
+        D3DXVec3Minimize(&vMin, &vMin, &w);
+        D3DXVec3Maximize(&vMax, &vMax, &w);
+    }
+    EXPECT_TRUE(VecNear(box.vWorldMin, vMin, 1e-3f));
+    EXPECT_TRUE(VecNear(box.vWorldMax, vMax, 1e-3f));
 }
 
 TEST_F(BulletTest, AProjectileWhoseMeshFailedHasAnEmptyBoxAndStillFlies) {

@@ -152,6 +152,30 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"Fire", {}, 0, 0, true, {&g_bFire}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// While paused the controls read only the resume key: the ten flags keep
+// what the frame of the pause left in them, so the frame that resumes play
+// runs with them, and the one after reads them afresh.
+TEST_F(ControlsTest, PausedControlsLeaveThePlayFlagsAsThePauseFrameLeftThem) {
+    bool* all[] = {&g_bForward,  &g_bBackward,   &g_bTurnLeft, &g_bTurnRight, &g_bBrake,
+                   &g_bTowerLeft, &g_bTowerRight, &g_bCanonUp,  &g_bCanonDown, &g_bFire};
+    SetGameState(STATE_PLAYING);
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "flags set" : "flags clear");
+        for (bool* f : all) *f = held;
+        SetInputMode(INPUT_MODE_PAUSED);
+        SetPauseState(1);
+        // Whatever is pressed meanwhile is the opposite of what the flags say.
+        if (!held) {
+            pt::MoveMouse(5, 5);
+            pt::SetMouseButton(0, true);
+        }
+        Frame(held ? std::vector<int>{VK_SPACE} : std::vector<int>{'W', 'A', VK_SPACE});
+        pt::SetMouseButton(0, false);
+        EXPECT_EQ(GetPauseState(), 0);
+        for (bool* f : all) EXPECT_EQ(*f, held) << "flag #" << (f - all[0]);
+    }
+}
+
 TEST_F(ControlsTest, F2SelectsTheChaseCamera) {
     SetGameState(STATE_PLAYING);
     SetInputMode(INPUT_MODE_PLAYING);

@@ -149,6 +149,61 @@ TEST_F(D3DTimerTest, WaitOfZeroFailsAtOnceAndAShortWaitSucceeds) {
     EXPECT_EQ(timer.Wait(-3), S_OK);
 }
 
+// The wait spins until 1000 x delay counter ticks have passed, whatever the
+// counter's frequency; a negative delay has passed at the first look.
+struct WaitCase {
+    int nDelay;
+    int64_t minTicks;
+    int64_t maxTicks;
+};
+
+TEST_F(D3DTimerTest, WaitSpinsAThousandCounterTicksPerUnitOfDelay) {
+    // Each counter read moves the clock on one tick, so the spin ends and
+    // the clock tells how long it went on.
+    StepFakeClockAtEachCounterRead(1);
+    const WaitCase cases[] = {{1, 1000, 1001}, {5, 5000, 5001}, {-3, 1, 2}};
+    for (const WaitCase& c : cases) {
+        CD3DTimer timer;
+        const int64_t before = FakeTimeMicroseconds();
+        EXPECT_EQ(timer.Wait(c.nDelay), S_OK) << c.nDelay;
+        const int64_t spun = FakeTimeMicroseconds() - before;
+        EXPECT_GE(spun, c.minTicks) << "delay " << c.nDelay;
+        EXPECT_LE(spun, c.maxTicks) << "delay " << c.nDelay;
+    }
+    const int64_t reads = FakeCounterReads();
+    CD3DTimer timer;
+    EXPECT_EQ(timer.Wait(0), E_FAIL);
+    EXPECT_EQ(FakeCounterReads(), reads) << "a delay of 0 never reads the counter";
+}
+
+TEST_F(D3DTimerTest, UpdateWaitsItsFrameDelayAfterTakingTheFramesCount) {
+    StepFakeClockAtEachCounterRead(1);
+    CD3DTimer timer;
+    ASSERT_EQ(timer.Init(), S_OK);
+
+    // Without a delay an Update reads the counter once and spins nowhere.
+    int64_t before = FakeTimeMicroseconds();
+    timer.Update();
+    EXPECT_EQ(FakeTimeMicroseconds() - before, 1);
+    EXPECT_EQ(timer.llWindowStart, before);
+
+    timer.SetFrameDelay(400);
+    for (int i = 0; i < 4; ++i) {
+        before = FakeTimeMicroseconds();
+        timer.Update();
+        const int64_t spun = FakeTimeMicroseconds() - before;
+        EXPECT_GE(spun, 400'000) << "update " << i << " waits its 400 thousand ticks";
+        EXPECT_LE(spun, 400'002) << "update " << i;
+    }
+    // The first Update closed a window at once. The counts of the next four
+    // are taken before their waits, 0.4 s apart from the first, which comes
+    // right after the close: the fourth is the first a second on, and closes
+    // the window with four frames.
+    EXPECT_EQ(timer.GetFPS(), 4u);
+    EXPECT_EQ(timer.llWindowStart, before) << "the window starts at the count taken before the wait";
+    EXPECT_EQ(timer.GetSeconds(), 2);
+}
+
 TEST_F(D3DTimerTest, FrameDelayIsKeptAndZeroAtConstruction) {
     CD3DTimer timer;
     int nDelay = -1;

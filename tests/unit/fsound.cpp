@@ -41,8 +41,10 @@ TEST_F(FsoundTest, InitOpensTheAskedNumberOfChannels) {
     EXPECT_TRUE(PlayingChannels().empty());
     FSOUND_Close();
     EXPECT_FALSE(SoundInitialised());
+    EXPECT_EQ(SoundMixRate(), 0);
     EXPECT_TRUE(FSOUND_Init(22050, 4, 0));
     EXPECT_EQ(SoundChannelCount(), 4);
+    EXPECT_EQ(SoundMixRate(), 22050);
 }
 
 TEST_F(FsoundTest, InitRefusesImpossibleSettings) {

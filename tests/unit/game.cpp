@@ -3,12 +3,19 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
+#include "entities/EnemyTank.h"
+#include "entities/EnemyTankCanon.h"
+#include "entities/EnemyTankTower.h"
+#include "entities/GameObject.h"
 #include "game/Game.h"
 #include "game/GameState.h"
+#include "overlays/HudText.h"
 #include "platform/testing.h"
 #include "support/run_folder.h"
 #include "shell/Colours.h"
+#include "shell/Keyboard.h"
 #include "shell/WinMain.h"
 
 namespace pt = platform::testing;
@@ -32,7 +39,9 @@ protected:
 
 TEST_F(GameTest, LoadLeavesTheMenuAtLevelOneWithEverythingArmed) {
     CGame game;
+    g_dwRedColour = 0;  // the HUD text's colour, set by the load
     ASSERT_TRUE(game.Load(g_hWnd));
+    EXPECT_EQ(g_dwRedColour, 0xffff0000u);
 
     EXPECT_EQ(GetGameState(), STATE_MENU);
     EXPECT_EQ(game.GetLevel(), 1);
@@ -99,6 +108,25 @@ TEST_F(GameTest, ShutdownReleasesTheFontsAndTheDeviceAndASecondReleaseIsHarmless
     EXPECT_EQ(g_pDirectXManager->pD3D, nullptr);
 }
 
+// The sound system is closed with its files, and the keyboard and the
+// DirectInput object behind it are let go; the mouse manager keeps its own.
+TEST_F(GameTest, ShutdownClosesTheSoundAndReleasesTheKeyboardAndDirectInput) {
+    CGame game;
+    ASSERT_TRUE(game.Load(g_hWnd));
+    ASSERT_TRUE(pt::SoundInitialised());
+    ASSERT_FALSE(pt::LoadedSoundFiles().empty());
+    ASSERT_NE(g_pDirectInput, nullptr);
+    ASSERT_NE(g_pKeyboard, nullptr);
+    const int nLiveBefore = pt::LiveDirectInputObjects();
+
+    game.Shutdown();
+
+    EXPECT_FALSE(pt::SoundInitialised());
+    EXPECT_TRUE(pt::LoadedSoundFiles().empty());
+    EXPECT_EQ(pt::LiveDirectInputObjects(), nLiveBefore - 2)
+        << "the keyboard device and its DirectInput object go with their last references";
+}
+
 TEST(GameKinds, AreTheStringsObjectsAreFoundBy) {
     EXPECT_EQ(KIND_SKYBOX, "SkyBox");
     EXPECT_EQ(KIND_BULLET, "Bullet");
@@ -109,6 +137,41 @@ TEST(GameKinds, AreTheStringsObjectsAreFoundBy) {
     EXPECT_EQ(KIND_AI_MEN, "AIMen");
     EXPECT_EQ(KIND_AI_MEN_LAUNCHER, "AIMenLauncher");
     EXPECT_EQ(KIND_ANIMATED_MESH, "AnimatedMesh");
+}
+
+// The scene marks each of its objects with the kind it is found by; a kind
+// given to the wrong objects, or two kinds that read the same, would let a
+// level reset or the render pick the wrong ones.
+TEST_F(GameTest, TheLoadedSceneMarksEachObjectWithItsOwnKind) {
+    CGame game;
+    ASSERT_TRUE(game.Load(g_hWnd));
+    const std::string* kinds[] = {&KIND_SKYBOX,           &KIND_BULLET,
+                                  &KIND_FLAGS,            &KIND_ENEMY_TANK,
+                                  &KIND_ENEMY_TANK_TOWER, &KIND_ENEMY_TANK_CANON,
+                                  &KIND_AI_MEN,           &KIND_AI_MEN_LAUNCHER,
+                                  &KIND_ANIMATED_MESH};
+    for (const std::string* a : kinds)
+        for (const std::string* b : kinds)
+            if (a != b) {
+                EXPECT_NE(*a, *b);
+            }
+
+    std::map<std::string, int> counts;
+    for (CGameObject* p : game.vecGameObjects) counts[p->strKind]++;
+    EXPECT_EQ(counts["Flags"], FLAG_COUNT);
+    EXPECT_EQ(counts["EnemyTank"], ENEMY_TANK_COUNT);
+    EXPECT_EQ(counts["EnemyTankTower"], ENEMY_TANK_COUNT);
+    EXPECT_EQ(counts["EnemyTankCanon"], ENEMY_TANK_COUNT);
+    EXPECT_EQ(counts["AIMen"], AI_MEN_COUNT);
+    EXPECT_EQ(counts["AIMenLauncher"], AI_MEN_COUNT);
+    EXPECT_EQ(counts["SkyBox"], 1);
+    EXPECT_EQ(counts["Bullet"], 0) << "nothing has been fired";
+    for (int i = 0; i < ENEMY_TANK_COUNT; i++) {
+        EXPECT_EQ(g_pEnemyTanks[i]->strKind, "EnemyTank");
+        EXPECT_EQ(game.pEnemyTankTowers[i]->strKind, "EnemyTankTower");
+        EXPECT_EQ(game.pEnemyTankCanons[i]->strKind, "EnemyTankCanon");
+    }
+    game.Shutdown();
 }
 
 }  // namespace

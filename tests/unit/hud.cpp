@@ -57,7 +57,13 @@ protected:
 };
 
 TEST_F(HudTest, SetUpGivesEachSpriteItsOwnKeyedPictureAndRectangle) {
+    // Keys left other than black by anything earlier are set again.
+    g_dwHudColourKey = 0xff00ff00;
+    for (CSprite* p : {&g_energyBarSprite, &g_energyBarBackgroundSprite, &g_energyBarFrontSprite,
+                       &g_lifeSprites[0], &g_lifeSprites[1], &g_lifeSprites[2]})
+        p->dwColourKey = 0xff00ff00;
     InitialiseHud();
+    EXPECT_EQ(g_dwHudColourKey, 0xff000000u);
     EXPECT_EQ(Record().liveTextures, baseTextures + 6) << "the bar, its background, its frame, three lives";
     struct Expected {
         CSprite& sprite;
@@ -85,7 +91,12 @@ TEST_F(HudTest, SetUpGivesEachSpriteItsOwnKeyedPictureAndRectangle) {
         ASSERT_EQ(e.pTexture->GetLevelDesc(0, &desc), D3D_OK);
         EXPECT_EQ(desc.Width, e.textureWidth);
         EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8) << "keyed, so it has alpha";
+        // Black, and only black, became transparent.
+        const KeyedTexels k = CountKeyedTexels(e.pTexture);
+        EXPECT_GT(k.opaque, 0);
+        EXPECT_EQ(k.opaqueBlack, 0);
     }
+    EXPECT_GT(CountKeyedTexels(g_pLifeTextures[0]).transparent, 0) << "the icon's black surround";
     EXPECT_NE(g_pLifeTextures[0], g_pLifeTextures[1]) << "one texture per icon";
     EXPECT_EQ(g_vEnergyBarPosition, D3DXVECTOR2(412, 30));
     EXPECT_EQ(pt::DebugOutput(), "");

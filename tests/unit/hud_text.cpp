@@ -65,7 +65,20 @@ protected:
     ID3DXFont* savedLarge = nullptr;
 };
 
+// The palette as the program found it, read before any test has run.
+D3DCOLOR* const kPalette[] = {&g_dwOffWhiteColour, &g_dwRedColour,  &g_dwYellowColour,
+                              &g_dwBlueColour,     &g_dwBlackColour, &g_dwGreyColour,
+                              &g_dwWhiteColour};
+const std::vector<D3DCOLOR> kPaletteAtStart = [] {
+    std::vector<D3DCOLOR> v;
+    for (D3DCOLOR* p : kPalette) v.push_back(*p);
+    return v;
+}();
+
 TEST_F(HudTextTest, ThePaletteIsSetOnce) {
+    EXPECT_EQ(kPaletteAtStart, std::vector<D3DCOLOR>(7, 0u)) << "every colour is 0 until it is set";
+    for (D3DCOLOR* p : kPalette) *p = 0;
+    InitialiseHudColours();
     EXPECT_EQ(g_dwOffWhiteColour, 0xfffffafau);
     EXPECT_EQ(g_dwRedColour, 0xffff0000u);
     EXPECT_EQ(g_dwYellowColour, 0xffffff00u);

@@ -66,7 +66,14 @@ protected:
 };
 
 TEST_F(MiniMapTest, SetUpGivesEveryMarkerItsOwnKeyedSheetAndItsCell) {
+    // Keys left other than black by anything earlier are set again.
+    g_dwMapColourKey = 0xff00ff00;
+    g_playerMarker.dwColourKey = 0xff00ff00;
+    for (CSprite& s : g_flagMarkers) s.dwColourKey = 0xff00ff00;
+    for (CSprite& s : g_enemyTankMarkers) s.dwColourKey = 0xff00ff00;
+    for (CSprite& s : g_aiMenMarkers) s.dwColourKey = 0xff00ff00;
     ASSERT_EQ(InitialiseMiniMap(), S_OK);
+    EXPECT_EQ(g_dwMapColourKey, 0xff000000u);
     EXPECT_EQ(Record().liveTextures, baseTextures + 15);
     struct Expected {
         CSprite* pMarker;
@@ -93,6 +100,12 @@ TEST_F(MiniMapTest, SetUpGivesEveryMarkerItsOwnKeyedSheetAndItsCell) {
         ASSERT_EQ(e.pTexture->GetLevelDesc(0, &desc), D3D_OK);
         EXPECT_EQ(desc.Width, 32u);
         EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8) << "keyed, so it has alpha";
+        // The sheet's black ground became transparent around the shapes,
+        // and no pure black stayed opaque.
+        const KeyedTexels k = CountKeyedTexels(e.pTexture);
+        EXPECT_GT(k.transparent, 0) << i;
+        EXPECT_GT(k.opaque, 0) << i;
+        EXPECT_EQ(k.opaqueBlack, 0) << i;
         for (size_t j = 0; j < i; ++j) EXPECT_NE(e.pTexture, expected[j].pTexture) << "each its own texture";
     }
     EXPECT_EQ(g_mapBitmap.fWidth, 160.0f);

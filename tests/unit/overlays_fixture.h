@@ -103,6 +103,37 @@ inline Quad QuadOf(const pt::D3D9DrawRecord& d) {
     return q;
 }
 
+// How the colour key worked on a loaded picture: its texels made
+// transparent, those left opaque, and the opaque ones that are pure black.
+struct KeyedTexels {
+    int transparent = 0;
+    int opaque = 0;
+    int opaqueBlack = 0;
+};
+
+inline KeyedTexels CountKeyedTexels(IDirect3DTexture9* pTexture) {
+    KeyedTexels k;
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    if (FAILED(pTexture->GetLevelDesc(0, &desc)) ||
+        FAILED(pTexture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return k;
+    for (UINT y = 0; y < desc.Height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                            y * static_cast<size_t>(locked.Pitch));
+        for (UINT x = 0; x < desc.Width; ++x) {
+            if ((row[x] >> 24) == 0) {
+                k.transparent++;
+            } else {
+                k.opaque++;
+                if ((row[x] & 0xffffff) == 0) k.opaqueBlack++;
+            }
+        }
+    }
+    pTexture->UnlockRect(0);
+    return k;
+}
+
 // Puts a global sprite back as it was built, letting go of what it holds,
 // so no test leaves a device alive in a static object.
 inline void ResetSprite(CSprite& sprite) {

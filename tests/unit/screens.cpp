@@ -301,10 +301,16 @@ TEST_F(ScreensTest, WithoutAScoreFileTheStateStillChangesAndTheNameIsCleared) {
 TEST_F(ScreensTest, NothingButItsAccessorsTouchesThePauseState) {
     SetPauseState(1);
     SetGameState(STATE_MENU);
+    SetGameState(STATE_EXIT_CONFIRM);
+    LoadScreens();
     SetGameState(STATE_PLAYING);
     EXPECT_EQ(GetPauseState(), 1) << "a change of game state leaves the pause alone";
+    g_bRestartGetReady = false;
+    EXPECT_EQ(PlayFrame(), std::vector<IDirect3DSurface9*>{g_pPausedSurface})
+        << "play comes back paused, under the pause picture";
     SetPauseState(0);
     EXPECT_EQ(GetPauseState(), 0);
+    EXPECT_TRUE(PlayFrame().empty());
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST_F(SoundTest, InitialiseLoadsFiveSamplesAndSixStreams) {
     WriteAllSounds();
     InitialiseSound();
     ASSERT_TRUE(SoundInitialised());
+    EXPECT_EQ(SoundMixRate(), 44000) << "the game mixes at 44000 Hz, not the CD rate";
     EXPECT_EQ(SoundChannelCount(), 32);
     for (FSOUND_SAMPLE* p : {g_pFireSample, g_pExplode4Sample, g_pExplode5Sample, g_pScifi5Sample,
                              g_pRocketLauncherSample})

@@ -2,6 +2,7 @@
 // start-up failures, on headless windows with the fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -123,6 +124,7 @@ struct SysCommandCase {
     const char* name;
     WPARAM command;
     bool windowCloses;
+    bool reachesTheSystem;  // DefWindowProc is asked to carry it out
 };
 
 class WindowProcSysCommands : public ShellTest,
@@ -135,13 +137,19 @@ TEST_P(WindowProcSysCommands, SwallowsScreenSaverAndMonitorPowerOnly) {
     EXPECT_EQ(WindowProc(g_hWnd, WM_SYSCOMMAND, c.command, 0), 0);
     EXPECT_EQ(DrainQueue(), c.windowCloses);
     EXPECT_EQ(IsWindow(g_hWnd) == FALSE, c.windowCloses);
+    const std::vector<WPARAM>& done = pt::SystemCommandsCarriedOut();
+    EXPECT_EQ(std::count(done.begin(), done.end(), c.command), c.reachesTheSystem ? 1 : 0)
+        << "a swallowed command never reaches the system, which would start the screen saver "
+           "or power the monitor down";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WindowProcSysCommands,
-                         ::testing::Values(SysCommandCase{"ScreenSaver", SC_SCREENSAVE, false},
-                                           SysCommandCase{"MonitorPower", SC_MONITORPOWER, false},
-                                           SysCommandCase{"CloseGoesToTheDefault", SC_CLOSE, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowProcSysCommands,
+    ::testing::Values(SysCommandCase{"ScreenSaver", SC_SCREENSAVE, false, false},
+                      SysCommandCase{"MonitorPower", SC_MONITORPOWER, false, false},
+                      SysCommandCase{"CloseGoesToTheDefault", SC_CLOSE, true, true},
+                      SysCommandCase{"KeyMenuGoesToTheDefault", SC_KEYMENU, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, ClosingTheWindowFromItsFrameQuitsWithCodeZero) {
     ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));

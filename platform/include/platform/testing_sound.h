@@ -29,6 +29,8 @@ bool SoundInitialised();
 // True when no audio device could be had (or none was asked for) and the
 // sound runs silently.
 bool SoundSilent();
+// The mixing rate FSOUND_Init opened the sound system at; 0 while it is closed.
+int SoundMixRate();
 int SoundChannelCount();
 SoundChannel SoundChannelState(int channel);
 // Channels with a sound on them, in channel order.

@@ -35,12 +35,24 @@ void UseFakeClock(bool on);
 void SetFakeTimeMicroseconds(int64_t us);
 void AdvanceFakeClockMicroseconds(int64_t us);
 inline void AdvanceFakeClockMs(int64_t ms) { AdvanceFakeClockMicroseconds(ms * 1000); }
+int64_t FakeTimeMicroseconds();
+// Each read of the fake performance counter moves the fake clock on by this
+// much after it is read, so that code spinning on the counter ends and the
+// time it spun can be measured (0, the default, keeps the clock still).
+void StepFakeClockAtEachCounterRead(int64_t us);
+// Reads of the fake performance counter since ResetWin32.
+int64_t FakeCounterReads();
 
 // Message boxes are recorded instead of shown; debugger output is recorded
 // instead of written to stderr.
 void CaptureDialogs(bool on);
 const std::vector<CapturedMessageBox>& MessageBoxes();
 const std::string& DebugOutput();
+
+// The WM_SYSCOMMAND commands (low four bits cleared) that reached
+// DefWindowProc, which on Windows carries them out: SC_SCREENSAVE would start
+// the screen saver, SC_MONITORPOWER power the monitor down.
+const std::vector<WPARAM>& SystemCommandsCarriedOut();
 
 // Injected input, as if the player pressed keys on the focused window: the
 // key messages are queued for the window and the keyboard state seen by
