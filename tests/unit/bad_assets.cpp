@@ -33,7 +33,8 @@ struct BadAsset {
     const char* file;  // as the game names it
     Spoil spoil;
     const char* reason;  // what stderr says after "<file>: "; null: nothing
-    const char* box;     // the one box the run shows; null: none
+    const char* box;     // the only box the run shows; null: none
+    size_t nBoxes;       // how often it shows
 };
 
 void PrintTo(const BadAsset& c, std::ostream* os) { *os << c.name; }
@@ -97,16 +98,8 @@ TEST_P(BadAssetGame, NamesTheFileOnceAndNeverTrapsThePlayer) {
 
     std::vector<std::string> boxes;
     for (const auto& box : pt::MessageBoxes()) boxes.push_back(box.text);
-    if (c.box) {
-        EXPECT_GE(std::count(boxes.begin(), boxes.end(), c.box), 1) << c.box;
-        // The score file's box comes back with each change of game state;
-        // a picture's only once.
-        if (std::string(c.box).rfind("failed", 0) == 0) {
-            EXPECT_EQ(boxes.size(), 1u);
-        }
-    } else {
-        EXPECT_TRUE(boxes.empty()) << boxes.front();
-    }
+    EXPECT_EQ(boxes.size(), c.nBoxes);
+    for (const std::string& box : boxes) EXPECT_EQ(box, c.box ? c.box : "");
 
     std::vector<std::string> named = pt::FailedFileReports();
     std::string debug = pt::DebugOutput();
@@ -126,23 +119,25 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadAssetGame,
     ::testing::Values(
         BadAsset{"ExitPictureMissing", "./textures/screens/Exit.jpg", Spoil::Missing, "not found",
-                 "failed: ./textures/screens/Exit.jpg"},
+                 "failed: ./textures/screens/Exit.jpg", 1},
         BadAsset{"ScoresPictureMissing", "./textures/screens/Scores.jpg", Spoil::Missing, "not found",
-                 "failed: ./textures/screens/Scores.jpg"},
+                 "failed: ./textures/screens/Scores.jpg", 1},
         BadAsset{"MenuPictureGarbage", "./textures/screens/Menu.jpg", Spoil::Garbage, "not a BMP/TGA/JPEG file",
-                 "failed: ./textures/screens/Menu.jpg"},
+                 "failed: ./textures/screens/Menu.jpg", 1},
         BadAsset{"GetReadyPictureEmpty", "./textures/screens/GetReady.jpg", Spoil::Empty, "empty file",
-                 "failed: ./textures/screens/GetReady.jpg"},
-        BadAsset{"HullTextureMissing", "./textures/models/hull.bmp", Spoil::Missing, "not found", nullptr},
+                 "failed: ./textures/screens/GetReady.jpg", 1},
+        BadAsset{"HullTextureMissing", "./textures/models/hull.bmp", Spoil::Missing, "not found", nullptr, 0},
         BadAsset{"GroundTextureGarbage", "./textures/terrainTEX/ground.tga", Spoil::Garbage,
-                 "not a BMP/TGA/JPEG file", nullptr},
-        BadAsset{"HeightMapEmpty", "./textures/terrainTEX/map.raw", Spoil::Empty, "0 of 4096 bytes", nullptr},
-        BadAsset{"EnergyBarMissing", "./textures/EnergyBar.bmp", Spoil::Missing, "not found", nullptr},
-        BadAsset{"MarkerSheetMissing", "mapsprites.bmp", Spoil::Missing, "not found", nullptr},
-        BadAsset{"MapPictureGarbage", "./textures/map.bmp", Spoil::Garbage, "not a BMP file", nullptr},
-        BadAsset{"FireSoundMissing", "./Sounds/fire.wav", Spoil::Missing, "not found", nullptr},
-        BadAsset{"PrepareSoundGarbage", "./sounds/prepare.mp3", Spoil::Garbage, "not a WAV/MP3 file", nullptr},
-        BadAsset{"ScoreFileIsAFolder", "score.txt", Spoil::Folder, nullptr, "Can't read the score file"}),
+                 "not a BMP/TGA/JPEG file", nullptr, 0},
+        BadAsset{"HeightMapEmpty", "./textures/terrainTEX/map.raw", Spoil::Empty, "0 of 4096 bytes", nullptr, 0},
+        BadAsset{"EnergyBarMissing", "./textures/EnergyBar.bmp", Spoil::Missing, "not found", nullptr, 0},
+        BadAsset{"MarkerSheetMissing", "mapsprites.bmp", Spoil::Missing, "not found", nullptr, 0},
+        BadAsset{"MapPictureGarbage", "./textures/map.bmp", Spoil::Garbage, "not a BMP file", nullptr, 0},
+        BadAsset{"FireSoundMissing", "./Sounds/fire.wav", Spoil::Missing, "not found", nullptr, 0},
+        BadAsset{"PrepareSoundGarbage", "./sounds/prepare.mp3", Spoil::Garbage, "not a WAV/MP3 file", nullptr, 0},
+        // One box for each change of state: the start, H, B, G, Esc and Y.
+        BadAsset{"ScoreFileIsAFolder", "score.txt", Spoil::Folder, nullptr, "Can't read the score file", 6},
+        BadAsset{"ScoreFileMissing", "score.txt", Spoil::Missing, nullptr, "Can't read the score file", 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
