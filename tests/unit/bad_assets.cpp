@@ -1,25 +1,17 @@
-// The whole game with one asset spoiled: it names the file once, shows each
-// box at most once, and the player can still go from the menu to the scores,
-// into play, to the exit question and back to the menu.
+// The whole game with one asset spoiled: it names the file once, a picture's
+// box comes once and the score file's once per change of game state, and the
+// player can still go from the menu to the scores, into play, to the exit
+// question and back to the menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "game/Game.h"
-#include "game/GameState.h"
-#include "overlays/HudText.h"
-#include "platform/testing.h"
+#include "game_core_fixture.h"
 #include "scratch_folder.h"
-#include "shell/Colours.h"
-#include "shell/Keyboard.h"
-#include "shell/WinMain.h"
-#include "support/run_folder.h"
 
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
@@ -39,10 +31,11 @@ struct BadAsset {
 
 void PrintTo(const BadAsset& c, std::ostream* os) { *os << c.name; }
 
-class BadAssetGame : public testsupport::RunFolderTest, public ::testing::WithParamInterface<BadAsset> {
+class BadAssetGame : public gametest::GameCoreTest, public ::testing::WithParamInterface<BadAsset> {
 protected:
     void SetUp() override {
-        RunFolderTest::SetUp();
+        GameCoreTest::SetUp();
+        if (HasFatalFailure()) return;
         // The generated assets, copied so that one of them can be spoiled.
         fs::current_path(folder.path());
         fs::copy(TREADMOOR_RUN_DIR, folder.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -54,14 +47,6 @@ protected:
         case Spoil::Garbage: std::ofstream(file, std::ios::binary) << "this is no asset\n"; break;
         case Spoil::Folder: fs::create_directory(file); break;
         }
-        pt::SetFakeTimeMicroseconds(1'000'000);
-        ASSERT_TRUE(InitialiseWindow(GetModuleHandleA(nullptr)));
-        ASSERT_TRUE(g_pDirectXManager->Init(g_hWnd));
-    }
-    void TearDown() override {
-        ReleaseFonts();
-        g_pDirectXManager->Release();
-        RunFolderTest::TearDown();
     }
 
     // `frames` frames of 50 ms, the key held down through the first.

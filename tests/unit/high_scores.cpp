@@ -51,6 +51,15 @@ protected:
     }
     void TearDown() override { pt::ResetWin32(); }
 
+    // Each key pressed down for one frame of the name entry.
+    static void Type(std::initializer_list<int> keys) {
+        for (int key : keys) {
+            g_nLastKey = key;
+            g_bKeyDown = true;
+            UpdateNameEntry();
+        }
+    }
+
     // Boxes shown so far with the given text.
     static size_t Boxes(const std::string& text) {
         size_t n = 0;
@@ -287,11 +296,7 @@ TEST_F(HighScoreTest, AcceptingANameReArmsTheReadBox) {
     std::filesystem::create_directory(folder.path() / "score.txt");  // can be neither read nor written
     SetGameState(STATE_ENTER_NAME);
     IsHighScore(10);
-    for (int key : {int{'B'}, int{'O'}, int{'B'}, VK_RETURN}) {
-        g_nLastKey = key;
-        g_bKeyDown = true;
-        UpdateNameEntry();
-    }
+    Type({'B', 'O', 'B', VK_RETURN});
     ASSERT_EQ(GetGameState(), STATE_SCORES);
     for (int frame = 0; frame < 5; frame++) ReadScoreFile();
     EXPECT_EQ(Boxes("Can't write in the score file"), 1u);
@@ -344,11 +349,7 @@ TEST_F(HighScoreTest, EnterWithThreeWritesTheFileAndShowsTheScoresWithoutRereadi
     folder.Write("score.txt", "A 100\n");
     SetGameState(STATE_ENTER_NAME);
     IsHighScore(150);
-    for (int key : {int{'B'}, int{'O'}, int{'B'}, VK_RETURN}) {
-        g_nLastKey = key;
-        g_bKeyDown = true;
-        UpdateNameEntry();
-    }
+    Type({'B', 'O', 'B', VK_RETURN});
     EXPECT_EQ(folder.Read("score.txt"), "BOB 150\nA 100\n");
     EXPECT_EQ(GetGameState(), STATE_SCORES);
     EXPECT_STREQ(g_szPlayerName, "BOB") << "the state was stored directly: the name stays";
