@@ -90,8 +90,10 @@ static int ScoreValue(const char* szScore) {
 // words however the file was damaged.
 static std::string PrintableWord(const char* szWord) {
     std::string strWord(szWord);
-    for (char& c : strWord)
-        if (c < 0x21 || c > 0x7e) c = '?';
+    for (char& c : strWord) {
+        const unsigned char uc = static_cast<unsigned char>(c);
+        if (uc < 0x21 || uc > 0x7e) c = '?';
+    }
     return strWord;
 }
 

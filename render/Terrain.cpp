@@ -102,7 +102,8 @@ bool CTerrain::readRawFile(std::string strFileName) {
 
     FILE* pFile = std::fopen(strFileName.c_str(), "rb");
     if (pFile == nullptr) {
-        ReportHeightMap(strFileName, std::filesystem::exists(strFileName) ? "cannot be read" : "not found");
+        std::error_code ec;
+        ReportHeightMap(strFileName, std::filesystem::exists(strFileName, ec) ? "cannot be read" : "not found");
         return false;
     }
     size_t nRead = nCount > 0 ? std::fread(vecBytes.data(), 1, nCount, pFile) : 0;
