@@ -48,6 +48,10 @@ int64_t FakeCounterReads();
 void CaptureDialogs(bool on);
 const std::vector<CapturedMessageBox>& MessageBoxes();
 const std::string& DebugOutput();
+// The files the loaders could not use since the last ResetWin32, each named
+// once as "<file>: <reason>"; recorded instead of written to stderr while
+// dialogs are captured.
+std::vector<std::string> FailedFileReports();
 
 // The WM_SYSCOMMAND commands (low four bits cleared) that reached
 // DefWindowProc, which on Windows carries them out: SC_SCREENSAVE would start
