@@ -70,6 +70,15 @@ int CountShots(const CGame* pGame) {
     return n;
 }
 
+// The null device keeps a record of every clear and copy for the tests to
+// read; over a long run that record would be most of what grows. The game
+// never reads it, so the run forgets it after every frame.
+void ForgetDeviceHistory() {
+    pt::D3D9NullRecord& r = const_cast<pt::D3D9NullRecord&>(pt::NullDeviceRecord());
+    r.clears.clear();
+    r.copies.clear();
+}
+
 void Report(int nMinute, int nShots, double fFrameMs, const CGame* pGame) {
     size_t nProjectiles = 0;
     for (const CGameObject* pObject : pGame->vecGameObjects)
@@ -98,7 +107,7 @@ int main(int argc, char** argv) {
     std::printf("memory: play on the %s device, %d ms a frame, fire held, five enemy tanks\n",
                 bNull ? "null" : "OpenGL", benchplay::FRAME_MS);
     std::printf("  %6s %6s %9s %8s %8s %7s %8s %9s %5s\n", "minute", "shots", "rss MB", "frame ms", "objects",
-                "shots", "effects", "textures", "vbufs");
+                "flying", "effects", "textures", "vbufs");
     std::printf("  (textures and vertex buffers are the null device's live counts)\n");
 
     std::vector<double> vecEarly, vecLate, vecMinute;
@@ -109,6 +118,7 @@ int main(int argc, char** argv) {
     int nFrame = 0;
     while (nFrame < nMaxFrames) {
         const double fMs = driver.Frame();
+        ForgetDeviceHistory();
         nFrame++;
         nShots += CountShots(pGame);
         if (vecEarly.size() < MEDIAN_FRAMES) vecEarly.push_back(fMs);
