@@ -492,4 +492,38 @@ TEST_F(LongPlayTest, ManyShotsLeaveTheSceneAndTheEffectListsTheirLiveSize) {
     EXPECT_EQ(r.liveTextures, nTextures);
 }
 
+// A missile aimed level never comes down: far beyond the wall it is done,
+// with no burst, since no one is there to see it.
+TEST_F(LongPlayTest, AProjectileFarBeyondTheWallIsDoneWithoutABurst) {
+    game.nActiveEnemies = 0;
+    for (CAIMen* p : g_vecAIMen) p->bActive = false;
+    Frame();
+    const auto missile = [this](D3DXVECTOR3 vAt) {
+        CBullet* p = new CBullet;
+        p->SetMeshFile("./models/missile.X");
+        D3DXMATRIX matFrame;
+        D3DXMatrixTranslation(&matFrame, vAt.x, vAt.y, vAt.z);
+        p->SetParentMatrix(matFrame);
+        EXPECT_TRUE(p->LoadShared(g_pDirectXManager->GetDevice(), game.projectileMeshes));
+        p->SetPosition(D3DXVECTOR3(0, 0, 0));
+        p->SetSpeed(2.0f);
+        p->strKind = KIND_BULLET;
+        game.vecMissiles.push_back(p);
+        game.vecGameObjects.push_back(p);
+        return p;
+    };
+    CBullet* pLeaving = missile(D3DXVECTOR3(0, 500, 2995));
+    CBullet* pHigh = missile(D3DXVECTOR3(0, 2990, 0));  // flies along z at that height: stays
+    const size_t nBursts = game.vecFloorParticles.size();
+    for (int i = 0; i < 3; i++) {
+        Frame();
+        ASSERT_EQ(game.vecMissiles.size(), 2u) << "at most 3000 out it flies on, frame " << i;
+    }
+    Frame();  // drawn beyond 3000 in the last frame
+    EXPECT_EQ(game.vecMissiles, std::vector<CBullet*>{pHigh});
+    EXPECT_EQ(std::count(game.vecGameObjects.begin(), game.vecGameObjects.end(), pLeaving), 0);
+    EXPECT_EQ(game.vecGameObjects.size(), nScene + 1);
+    EXPECT_EQ(game.vecFloorParticles.size(), nBursts);
+}
+
 }  // namespace
