@@ -1323,6 +1323,7 @@ void ResetD3D9() {
     h.createFailure = CreateDeviceFailure::None;
     for (auto& c : h.calls) c = {};
     h.failedStates.clear();
+    h.clipGlToOnePixel = false;
     h.record = D3D9NullRecord{};
     h.generation++;
 }
@@ -1336,6 +1337,8 @@ void FailD3D9Calls(D3D9Call call, unsigned count, HRESULT result) {
 }
 
 void FailRenderState(D3DRENDERSTATETYPE state) { TestHooks().failedStates.insert(state); }
+
+void ClipGlToOnePixel(bool on) { TestHooks().clipGlToOnePixel = on; }
 
 const D3D9NullRecord& NullDeviceRecord() { return TestHooks().record; }
 

@@ -76,6 +76,7 @@ struct Hooks {
     std::set<DWORD> failedStates;
     platform::testing::D3D9NullRecord record;
     unsigned generation = 1;  // bumped by each reset of the record
+    bool clipGlToOnePixel = false;
 };
 Hooks& TestHooks();
 // True (and the result to give) when the test door made this call fail.

@@ -362,6 +362,7 @@ private:
     void Upload(Texture* pTexture);
     void SetVertexArrays(const DrawCall& c);
     void SetClientState(GLenum array, bool on, bool* pCurrent);
+    void ClipToOnePixel();
 
     SDL_Window* sdl_;
     SDL_GLContext context_ = nullptr;
@@ -597,6 +598,7 @@ HRESULT GlDevice::DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCO
     auto clearRect = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
         x0 = std::max(x0, vx0), y0 = std::max(y0, vy0);
         x1 = std::min(x1, vx1), y1 = std::min(y1, vy1);
+        if (TestHooks().clipGlToOnePixel) x1 = std::min<LONG>(x1, 1), y1 = std::min<LONG>(y1, 1);
         if (x0 >= x1 || y0 >= y1) return;
         glScissor(x0, static_cast<GLint>(Height()) - y1, x1 - x0, y1 - y0);
         glClear(mask);
@@ -622,6 +624,7 @@ HRESULT GlDevice::DoPresent() {
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, buffers_[current_].fbo);
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
+    scissorOn_ = false;
     // The picture keeps its shape: a window of another aspect gets black bars.
     const double scale = std::min(static_cast<double>(ww) / Width(),
                                   static_cast<double>(wh) / Height());
@@ -691,8 +694,8 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
     gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                              copyTexture_, 0);
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, buffers_[current_].fbo);
-    glDisable(GL_SCISSOR_TEST);
     const GLint H = static_cast<GLint>(Height());
+    ClipToOnePixel();
     gl_.BlitFramebuffer(0, 0, w, h, dr.left, H - dr.bottom, dr.right, H - dr.top,
                         GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     BindBackBuffer();
@@ -1201,16 +1204,26 @@ void GlDevice::SetVertexArrays(const DrawCall& c) {
     }
 }
 
+// Draws and copies see no scissor, but for the benchmarks' one pixel.
+void GlDevice::ClipToOnePixel() {
+    const bool clip = TestHooks().clipGlToOnePixel;
+    if (clip == scissorOn_) return;
+    if (clip) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, static_cast<GLint>(Height()) - 1, 1, 1);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    scissorOn_ = clip;
+}
+
 void GlDevice::ApplyState(const DrawCall& c) {
     const bool rhw = c.layout.rhw;
     if (lastRhw_ != static_cast<int>(rhw)) {
         dirty_ |= kTransforms | kLighting | kFog;
         lastRhw_ = rhw;
     }
-    if (scissorOn_) {
-        glDisable(GL_SCISSOR_TEST);
-        scissorOn_ = false;
-    }
+    ClipToOnePixel();
     if (dirty_ & kViewport) ApplyViewport();
     if (dirty_ & kRaster) ApplyRaster();
     if (dirty_ & kBlend) ApplyBlend();

@@ -166,4 +166,8 @@ const D3D9NullRecord& NullDeviceRecord();
 bool ReadPresentedFrame(std::vector<uint8_t>* pRgb, UINT* pWidth = nullptr,
                         UINT* pHeight = nullptr);
 
+// While on, the OpenGL device's clears and draws reach only the top-left
+// pixel of the back buffer: a frame's cost without the fill, for benchmarks.
+void ClipGlToOnePixel(bool on);
+
 }  // namespace platform::testing
