@@ -845,8 +845,11 @@ bool StageStateKnown(DWORD stage, DWORD type, DWORD end) {
 HRESULT DeviceBase::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* pMatrix) {
     D3DMATRIX* slot = TransformSlot(state_, type);
     if (!slot || !pMatrix) return D3DERR_INVALIDCALL;
-    *slot = *pMatrix;
-    TransformChanged(type);
+    // Setting what is already there changes nothing the backend must redo.
+    if (std::memcmp(slot, pMatrix, sizeof *slot) != 0) {
+        *slot = *pMatrix;
+        TransformChanged(type);
+    }
     StateChanged();
     return D3D_OK;
 }
@@ -865,8 +868,10 @@ HRESULT DeviceBase::SetViewport(const D3DVIEWPORT9* v) {
         !(v->MinZ >= 0.0f && v->MinZ <= 1.0f) || !(v->MaxZ >= 0.0f && v->MaxZ <= 1.0f)) {
         return D3DERR_INVALIDCALL;
     }
-    state_.viewport = *v;
-    TransformChanged(D3DTS_PROJECTION);
+    if (std::memcmp(&state_.viewport, v, sizeof *v) != 0) {
+        state_.viewport = *v;
+        TransformChanged(D3DTS_PROJECTION);
+    }
     StateChanged();
     return D3D_OK;
 }
@@ -879,8 +884,10 @@ HRESULT DeviceBase::GetViewport(D3DVIEWPORT9* pViewport) {
 
 HRESULT DeviceBase::SetMaterial(const D3DMATERIAL9* pMaterial) {
     if (!pMaterial) return D3DERR_INVALIDCALL;
-    state_.material = *pMaterial;
-    LightingChanged();
+    if (std::memcmp(&state_.material, pMaterial, sizeof *pMaterial) != 0) {
+        state_.material = *pMaterial;
+        MaterialChanged();
+    }
     StateChanged();
     return D3D_OK;
 }
@@ -896,12 +903,14 @@ HRESULT DeviceBase::SetLight(DWORD index, const D3DLIGHT9* pLight) {
         !(pLight->Range >= 0.0f)) {
         return D3DERR_INVALIDCALL;
     }
+    auto it = lights_.find(index);
+    const bool same = it != lights_.end() && std::memcmp(&it->second, pLight, sizeof *pLight) == 0;
     lights_[index] = *pLight;
     if (index < 8) {
         state_.lights[index] = *pLight;
         state_.lightSet[index] = true;
     }
-    LightingChanged();
+    if (!same) LightingChanged();
     StateChanged();
     return D3D_OK;
 }
@@ -922,12 +931,13 @@ HRESULT DeviceBase::LightEnable(DWORD index, BOOL enable) {
         l.Direction = {0.0f, 0.0f, 1.0f};
         SetLight(index, &l);
     }
+    const bool changed = (enabledLights_.count(index) != 0) != (enable != FALSE);
     if (enable)
         enabledLights_.insert(index);
     else
         enabledLights_.erase(index);
     if (index < 8) state_.lightEnabled[index] = enable ? TRUE : FALSE;
-    LightingChanged();
+    if (changed) LightingChanged();
     StateChanged();
     return D3D_OK;
 }
@@ -941,8 +951,10 @@ HRESULT DeviceBase::GetLightEnable(DWORD index, BOOL* pEnable) {
 HRESULT DeviceBase::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     if (static_cast<DWORD>(state) >= D3DRS_MAX_STATE) return D3DERR_INVALIDCALL;
     if (TestHooks().failedStates.count(state)) return D3DERR_INVALIDCALL;
-    state_.renderStates[state] = value;
-    RenderStateChanged(state);
+    if (state_.renderStates[state] != value) {
+        state_.renderStates[state] = value;
+        RenderStateChanged(state);
+    }
     StateChanged();
     return D3D_OK;
 }
@@ -959,8 +971,10 @@ HRESULT DeviceBase::SetTexture(DWORD stage, IDirect3DBaseTexture9* pTexture) {
         auto* t = dynamic_cast<Texture*>(pTexture);
         if (!t || t->Owner() != this) return D3DERR_INVALIDCALL;
     }
-    Rebind(state_.textures[stage], pTexture);
-    StageChanged(stage);
+    if (state_.textures[stage] != pTexture) {
+        Rebind(state_.textures[stage], pTexture);
+        TextureChanged(stage);
+    }
     StateChanged();
     return D3D_OK;
 }
@@ -975,8 +989,10 @@ HRESULT DeviceBase::GetTexture(DWORD stage, IDirect3DBaseTexture9** ppTexture) {
 HRESULT DeviceBase::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                          DWORD value) {
     if (!StageStateKnown(stage, type, D3DTSS_MAX_STATE)) return D3DERR_INVALIDCALL;
-    state_.stageStates[stage][type] = value;
-    StageChanged(stage);
+    if (state_.stageStates[stage][type] != value) {
+        state_.stageStates[stage][type] = value;
+        StageChanged(stage);
+    }
     StateChanged();
     return D3D_OK;
 }
@@ -990,8 +1006,10 @@ HRESULT DeviceBase::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
 
 HRESULT DeviceBase::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
     if (!StageStateKnown(sampler, type, D3DSAMP_MAX_STATE)) return D3DERR_INVALIDCALL;
-    state_.samplerStates[sampler][type] = value;
-    StageChanged(sampler);
+    if (state_.samplerStates[sampler][type] != value) {
+        state_.samplerStates[sampler][type] = value;
+        TextureChanged(sampler);
+    }
     StateChanged();
     return D3D_OK;
 }

@@ -389,8 +389,10 @@ protected:
     virtual void StateChanged() {}
     virtual void RenderStateChanged(D3DRENDERSTATETYPE) {}
     virtual void TransformChanged(D3DTRANSFORMSTATETYPE) {}
-    virtual void LightingChanged() {}
-    virtual void StageChanged(DWORD /*stage*/) {}
+    virtual void LightingChanged() {}  // a light, or which lights are on
+    virtual void MaterialChanged() {}
+    virtual void StageChanged(DWORD /*stage*/) {}    // a texture stage's operations
+    virtual void TextureChanged(DWORD /*stage*/) {}  // a stage's texture or its sampler
 
     D3D9State state_;
     std::map<DWORD, D3DLIGHT9> lights_;

@@ -214,14 +214,16 @@ enum Dirty : uint32_t {
     kRaster = 1u << 0,   // cull, fill, shade, depth, colour writes
     kBlend = 1u << 1,    // blending and alpha test
     kFog = 1u << 2,
-    kLighting = 1u << 3,  // lighting switches, material, ambient
+    kLighting = 1u << 3,  // lighting switches, ambient, colour material
     kLights = 1u << 4,    // light positions (need the view matrix)
     kStencil = 1u << 5,
     kPoints = 1u << 6,
     kStages = 1u << 7,
     kTransforms = 1u << 8,
     kViewport = 1u << 9,
-    kAll = 0x3FF,
+    kMaterial = 1u << 10,
+    kProjection = 1u << 11,
+    kAll = 0xFFF,
 };
 
 uint32_t GroupOf(D3DRENDERSTATETYPE s) {
@@ -317,15 +319,21 @@ protected:
                                D3DTEXTUREFILTERTYPE filter) override;
     void TextureFreed(Texture* pTexture) override;
 
-    void RenderStateChanged(D3DRENDERSTATETYPE s) override { dirty_ |= GroupOf(s); }
+    void RenderStateChanged(D3DRENDERSTATETYPE s) override {
+        dirty_ |= GroupOf(s);
+        // The specular switch also decides the lights' and material's specular colours.
+        if (s == D3DRS_SPECULARENABLE) dirty_ |= kLights | kMaterial;
+    }
     void TransformChanged(D3DTRANSFORMSTATETYPE t) override {
-        dirty_ |= kTransforms;
+        if (t == D3DTS_WORLD || t == D3DTS_VIEW) dirty_ |= kTransforms;
         if (t == D3DTS_VIEW) dirty_ |= kLights;
         // Also sent for viewport changes, which scale the points too.
-        if (t == D3DTS_PROJECTION) dirty_ |= kViewport | kPoints;
+        if (t == D3DTS_PROJECTION) dirty_ |= kProjection | kViewport | kPoints;
     }
-    void LightingChanged() override { dirty_ |= kLighting | kLights; }
+    void LightingChanged() override { dirty_ |= kLights; }
+    void MaterialChanged() override { dirty_ |= kMaterial; }
     void StageChanged(DWORD) override { dirty_ |= kStages; }
+    void TextureChanged(DWORD) override { dirty_ |= kStages; }
 
 private:
     struct BackBuffer {
@@ -352,6 +360,7 @@ private:
     void ApplyBlend();
     void ApplyFog(bool rhw);
     void ApplyLighting(const DrawCall& c, bool rhw);
+    void ApplyMaterial();
     void ApplyLights();
     void ApplyStencil();
     void ApplyPoints();
@@ -363,6 +372,8 @@ private:
     void SetVertexArrays(const DrawCall& c);
     void SetClientState(GLenum array, bool on, bool* pCurrent);
     void ClipToOnePixel();
+    void ActiveUnit(int unit);
+    void ClientUnit(int unit);
 
     SDL_Window* sdl_;
     SDL_GLContext context_ = nullptr;
@@ -389,6 +400,23 @@ private:
     int enabledUnits_ = 0;
     GLuint boundTexture_[D3D_MAX_TEXTURE_STAGES] = {};
     int lightsOn_ = 0;
+    int activeUnit_ = 0;
+    int clientUnit_ = 0;
+    // What each unit's combiner was last given, to give it again only when it changes.
+    struct Combiner {
+        bool valid = false;
+        std::array<DWORD, 6> ops{};  // colour op and arguments, alpha op and arguments
+        D3DCOLOR factor = 0;
+        bool sprites = false;
+        bool operator==(const Combiner& o) const {
+            return valid == o.valid && ops == o.ops && factor == o.factor && sprites == o.sprites;
+        }
+    };
+    Combiner combiner_[D3D_MAX_TEXTURE_STAGES];
+    // The material last given to OpenGL, with the specular switch it was given under.
+    bool materialValid_ = false;
+    D3DMATERIAL9 material_{};
+    bool materialSpecular_ = false;
     int lastColours_ = -1;
     bool tookDesktop_ = false;
     SDL_Rect windowed_{};  // where the window was before it took the desktop
@@ -684,7 +712,7 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
             for (LONG x = 0; x < w; x++) out[4 * x + 3] = 255;
         }
     }
-    gl_.ActiveTexture(GL_TEXTURE0);
+    ActiveUnit(0);
     glBindTexture(GL_TEXTURE_2D, copyTexture_);
     boundTexture_[0] = copyTexture_;
     dirty_ |= kStages;
@@ -758,7 +786,10 @@ void GlDevice::ApplyFog(bool rhw) {
     // Pixel (table) fog wins over vertex fog; screen-space vertices are not fogged.
     const DWORD mode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE]
                                                              : rs[D3DRS_FOGVERTEXMODE];
-    if (!rs[D3DRS_FOGENABLE] || mode == D3DFOG_NONE || rhw) {
+    // Exponential fog of no density leaves every colour as it is: no need
+    // to work it out for each pixel.
+    const bool noDensity = mode != D3DFOG_LINEAR && FloatFromBits(rs[D3DRS_FOGDENSITY]) == 0.0f;
+    if (!rs[D3DRS_FOGENABLE] || mode == D3DFOG_NONE || rhw || noDensity) {
         glDisable(GL_FOG);
         return;
     }
@@ -797,19 +828,7 @@ void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL,
                   rs[D3DRS_SPECULARENABLE] ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
 
-    const D3DMATERIAL9& m = state_.material;
-    GLfloat v[4];
-    ValueToFloats(m.Diffuse, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, v);
-    ValueToFloats(m.Ambient, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, v);
-    ValueToFloats(m.Emissive, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, v);
-    const bool specular = rs[D3DRS_SPECULARENABLE] != 0;
-    const GLfloat none[4] = {0, 0, 0, 0};
-    if (specular) ValueToFloats(m.Specular, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? v : none);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
+    ApplyMaterial();
 
     // Vertex colours stand in for material colours where the sources say
     // so and the vertices have them.
@@ -830,9 +849,34 @@ void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
     if (track) {
         glColorMaterial(GL_FRONT_AND_BACK, track);
         glEnable(GL_COLOR_MATERIAL);
+        // The vertices' colours now write over the material OpenGL holds.
+        materialValid_ = false;
     } else {
         glDisable(GL_COLOR_MATERIAL);
     }
+}
+
+void GlDevice::ApplyMaterial() {
+    const D3DMATERIAL9& m = state_.material;
+    const bool specular = state_.renderStates[D3DRS_SPECULARENABLE] != 0;
+    if (materialValid_ && materialSpecular_ == specular &&
+        std::memcmp(&material_, &m, sizeof m) == 0) {
+        return;
+    }
+    materialValid_ = true;
+    material_ = m;
+    materialSpecular_ = specular;
+    GLfloat v[4];
+    ValueToFloats(m.Diffuse, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, v);
+    ValueToFloats(m.Ambient, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, v);
+    ValueToFloats(m.Emissive, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, v);
+    const GLfloat none[4] = {0, 0, 0, 0};
+    if (specular) ValueToFloats(m.Specular, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? v : none);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
 }
 
 void GlDevice::ApplyLights() {
@@ -956,39 +1000,48 @@ void GlDevice::ApplyViewport() {
 // bottom); a sliver of a pixel upwards makes OpenGL choose as Direct3D does.
 constexpr float kTieBreak = 1.0f / 64.0f;
 
+// The projection and the modelview are each loaded only when they changed;
+// the modelview is the matrix mode in force between draws.
 void GlDevice::ApplyTransforms(bool rhw) {
     const D3DVIEWPORT9& v = state_.viewport;
-    glMatrixMode(GL_PROJECTION);
-    if (rhw) {
-        // Screen positions in pixels, y down, pixel centres on whole
-        // numbers as Direct3D has them, depth straight from z.
-        GLfloat m[16] = {};
-        const float w = static_cast<float>(v.Width), h = static_cast<float>(v.Height);
-        m[0] = 2.0f / w;
-        m[5] = -2.0f / h;
-        m[10] = 2.0f;
-        m[12] = 2.0f * (0.5f - static_cast<float>(v.X)) / w - 1.0f;
-        m[13] = 1.0f - 2.0f * (0.5f - kTieBreak - static_cast<float>(v.Y)) / h;
-        m[14] = -1.0f;
-        m[15] = 1.0f;
-        glLoadMatrixf(m);
+    if (dirty_ & kProjection) {
+        glMatrixMode(GL_PROJECTION);
+        if (rhw) {
+            // Screen positions in pixels, y down, pixel centres on whole
+            // numbers as Direct3D has them, depth straight from z.
+            GLfloat m[16] = {};
+            const float w = static_cast<float>(v.Width), h = static_cast<float>(v.Height);
+            m[0] = 2.0f / w;
+            m[5] = -2.0f / h;
+            m[10] = 2.0f;
+            m[12] = 2.0f * (0.5f - static_cast<float>(v.X)) / w - 1.0f;
+            m[13] = 1.0f - 2.0f * (0.5f - kTieBreak - static_cast<float>(v.Y)) / h;
+            m[14] = -1.0f;
+            m[15] = 1.0f;
+            glLoadMatrixf(m);
+        } else {
+            // Row-vector matrices read as column-major are OpenGL's matrices.
+            // The fix-up maps Direct3D's depth range 0..1 onto -1..1 and moves
+            // the picture by the half pixel between the two conventions of
+            // pixel centres.
+            D3DMATRIX fix = IdentityMatrix();
+            fix._33 = 2.0f;
+            fix._43 = -1.0f;
+            fix._41 = 1.0f / static_cast<float>(v.Width);
+            fix._42 = -(1.0f - 2.0f * kTieBreak) / static_cast<float>(v.Height);
+            const D3DMATRIX projection = Multiply(state_.projection, fix);
+            glLoadMatrixf(&projection.m[0][0]);
+        }
         glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        return;
     }
-    // Row-vector matrices read as column-major are OpenGL's matrices. The
-    // fix-up maps Direct3D's depth range 0..1 onto -1..1 and moves the
-    // picture by the half pixel between the two conventions of pixel centres.
-    D3DMATRIX fix = IdentityMatrix();
-    fix._33 = 2.0f;
-    fix._43 = -1.0f;
-    fix._41 = 1.0f / static_cast<float>(v.Width);
-    fix._42 = -(1.0f - 2.0f * kTieBreak) / static_cast<float>(v.Height);
-    const D3DMATRIX projection = Multiply(state_.projection, fix);
-    glLoadMatrixf(&projection.m[0][0]);
-    glMatrixMode(GL_MODELVIEW);
-    const D3DMATRIX worldView = Multiply(state_.world, state_.view);
-    glLoadMatrixf(&worldView.m[0][0]);
+    if (dirty_ & kTransforms) {
+        if (rhw) {
+            glLoadIdentity();
+        } else {
+            const D3DMATRIX worldView = Multiply(state_.world, state_.view);
+            glLoadMatrixf(&worldView.m[0][0]);
+        }
+    }
 }
 
 void GlDevice::Upload(Texture* t) {
@@ -1125,27 +1178,48 @@ void CombineOp(bool alpha, DWORD op, DWORD arg1, DWORD arg2, DWORD stage) {
 
 }  // namespace
 
+void GlDevice::ActiveUnit(int unit) {
+    if (unit == activeUnit_) return;
+    gl_.ActiveTexture(GL_TEXTURE0 + unit);
+    activeUnit_ = unit;
+}
+
+void GlDevice::ClientUnit(int unit) {
+    if (unit == clientUnit_) return;
+    gl_.ClientActiveTexture(GL_TEXTURE0 + unit);
+    clientUnit_ = unit;
+}
+
 void GlDevice::ApplyStages() {
-    GLfloat factor[4];
-    ColourToFloats(state_.renderStates[D3DRS_TEXTUREFACTOR], factor);
+    const D3DCOLOR factor = state_.renderStates[D3DRS_TEXTUREFACTOR];
     const bool sprites = state_.renderStates[D3DRS_POINTSPRITEENABLE] != 0;
     int units = 0;
     for (DWORD stage = 0; stage < static_cast<DWORD>(textureUnits_); stage++) {
         const DWORD* ts = state_.stageStates[stage];
         // The first disabled colour operation ends the cascade.
         if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
-        gl_.ActiveTexture(GL_TEXTURE0 + stage);
-        glEnable(GL_TEXTURE_2D);
+        ActiveUnit(static_cast<int>(stage));
+        if (static_cast<int>(stage) >= enabledUnits_) glEnable(GL_TEXTURE_2D);
         BindTexture(stage, static_cast<Texture*>(state_.textures[stage]));
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-        CombineOp(false, ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], stage);
-        CombineOp(true, ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2], stage);
-        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, sprites ? GL_TRUE : GL_FALSE);
+        Combiner want;
+        want.valid = true;
+        want.ops = {ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2],
+                    ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]};
+        want.factor = factor;
+        want.sprites = sprites;
         units++;
+        if (combiner_[stage] == want) continue;
+        combiner_[stage] = want;
+        GLfloat colour[4];
+        ColourToFloats(factor, colour);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
+        CombineOp(false, want.ops[0], want.ops[1], want.ops[2], stage);
+        CombineOp(true, want.ops[3], want.ops[4], want.ops[5], stage);
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, sprites ? GL_TRUE : GL_FALSE);
     }
     for (int i = units; i < enabledUnits_; i++) {
-        gl_.ActiveTexture(GL_TEXTURE0 + i);
+        ActiveUnit(i);
         glDisable(GL_TEXTURE_2D);
     }
     enabledUnits_ = units;
@@ -1193,7 +1267,7 @@ void GlDevice::SetVertexArrays(const DrawCall& c) {
         const bool used = unit < enabledUnits_;
         const DWORD set = state_.stageStates[unit][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
         const bool present = used && set < l.texCount;
-        if (present || texArray_[unit]) gl_.ClientActiveTexture(GL_TEXTURE0 + unit);
+        if (present || texArray_[unit]) ClientUnit(unit);
         SetClientState(GL_TEXTURE_COORD_ARRAY, present, &texArray_[unit]);
         if (present) {
             glTexCoordPointer(l.texSize[set], GL_FLOAT, stride, v + l.texOffset[set]);
@@ -1220,7 +1294,7 @@ void GlDevice::ClipToOnePixel() {
 void GlDevice::ApplyState(const DrawCall& c) {
     const bool rhw = c.layout.rhw;
     if (lastRhw_ != static_cast<int>(rhw)) {
-        dirty_ |= kTransforms | kLighting | kFog;
+        dirty_ |= kTransforms | kProjection | kLighting | kFog;
         lastRhw_ = rhw;
     }
     ClipToOnePixel();
@@ -1235,12 +1309,14 @@ void GlDevice::ApplyState(const DrawCall& c) {
     if ((dirty_ & kLighting) || colours != lastColours_) {
         ApplyLighting(c, rhw);
         lastColours_ = colours;
+    } else if ((dirty_ & kMaterial) && !rhw && state_.renderStates[D3DRS_LIGHTING]) {
+        ApplyMaterial();
     }
     if (!rhw && state_.renderStates[D3DRS_LIGHTING] && (dirty_ & kLights)) {
         ApplyLights();
         dirty_ &= ~kLights;
     }
-    if (dirty_ & kTransforms) ApplyTransforms(rhw);
+    if (dirty_ & (kTransforms | kProjection)) ApplyTransforms(rhw);
     // A texture locked and changed since it was last drawn needs the stages
     // gone through again, to upload it.
     if (!(dirty_ & kStages)) {
