@@ -1342,6 +1342,7 @@ void ResetD3D9() {
     for (auto& c : h.calls) c = {};
     h.failedStates.clear();
     h.clipGlToOnePixel = false;
+    h.keepPresentedFrames = true;
     h.record = D3D9NullRecord{};
     h.generation++;
 }
@@ -1357,6 +1358,7 @@ void FailD3D9Calls(D3D9Call call, unsigned count, HRESULT result) {
 void FailRenderState(D3DRENDERSTATETYPE state) { TestHooks().failedStates.insert(state); }
 
 void ClipGlToOnePixel(bool on) { TestHooks().clipGlToOnePixel = on; }
+void KeepPresentedFrames(bool on) { TestHooks().keepPresentedFrames = on; }
 
 const D3D9NullRecord& NullDeviceRecord() { return TestHooks().record; }
 

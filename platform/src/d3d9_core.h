@@ -77,6 +77,7 @@ struct Hooks {
     platform::testing::D3D9NullRecord record;
     unsigned generation = 1;  // bumped by each reset of the record
     bool clipGlToOnePixel = false;
+    bool keepPresentedFrames = false;
 };
 Hooks& TestHooks();
 // True (and the result to give) when the test door made this call fail.

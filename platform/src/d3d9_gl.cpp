@@ -1,7 +1,8 @@
 // The OpenGL backend of the Direct3D 9 stand-in: a GL 2.1 compatibility
 // context from SDL2, the fixed-function pipeline set up to behave as
-// Direct3D's, and a 1024x768 back buffer in a framebuffer object that
-// Present scales into the full-screen window.
+// Direct3D's. A window the size of the back buffer is drawn into directly
+// and Present only swaps; into any other the frame is drawn in a
+// framebuffer object that Present scales into the window.
 //
 // State is applied lazily: Set* calls only mark what changed, and each draw
 // brings OpenGL up to date. Vertex and index data stay in CPU memory and are
@@ -351,6 +352,9 @@ private:
     void TakeDesktop();
     bool CreateBackBuffer(BackBuffer* pBuffer);
     void BindBackBuffer();
+    bool MakeBackBuffers();
+    bool WindowFitsBackBuffer();
+    GLuint Framebuffer(int buffer) const { return buffer == kWindow ? 0 : buffers_[buffer].fbo; }
     UINT Width() const { return pp_.BackBufferWidth; }
     bool BackBufferHasAlpha() const { return pp_.BackBufferFormat == D3DFMT_A8R8G8B8; }
     UINT Height() const { return pp_.BackBufferHeight; }
@@ -382,7 +386,12 @@ private:
     bool bgraColours_ = false;
     GLint textureUnits_ = 1;
 
+    // The frame is drawn into one of two framebuffer objects, or into the
+    // window itself when it has the back buffer's size and formats.
+    static constexpr int kWindow = 2;
     BackBuffer buffers_[2];
+    bool buffersMade_ = false;
+    bool windowUsable_ = false;  // the window's framebuffer has the depth, stencil and alpha needed
     int current_ = 0;     // the buffer drawn into
     int presented_ = -1;  // the buffer last shown, or -1
     GLuint copyFbo_ = 0;
@@ -473,17 +482,56 @@ bool GlDevice::CreateBackBuffer(BackBuffer* b) {
     return ok;
 }
 
-void GlDevice::BindBackBuffer() { gl_.BindFramebuffer(GL_FRAMEBUFFER, buffers_[current_].fbo); }
+void GlDevice::BindBackBuffer() { gl_.BindFramebuffer(GL_FRAMEBUFFER, Framebuffer(current_)); }
+
+// The two framebuffer objects, made when a frame first needs them; they
+// start black, as a new device's back buffer does.
+bool GlDevice::MakeBackBuffers() {
+    if (buffersMade_) return true;
+    for (auto& b : buffers_) {
+        if (!CreateBackBuffer(&b)) return false;
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(1.0);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    scissorOn_ = false;
+    // Making them bound textures to the unit in force, and left none there.
+    boundTexture_[activeUnit_] = 0;
+    dirty_ |= kRaster | kStencil | kStages;
+    buffersMade_ = true;
+    return true;
+}
+
+bool GlDevice::WindowFitsBackBuffer() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(sdl_, &w, &h);
+    return windowUsable_ && w == static_cast<int>(Width()) && h == static_cast<int>(Height());
+}
 
 HRESULT GlDevice::Init() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // The window's own framebuffer gets what the back buffer has, so that a
+    // window of the back buffer's size can be drawn into directly.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, BackBufferHasAlpha() ? 8 : 0);
     if (!pp_.Windowed) TakeDesktop();
     context_ = SDL_GL_CreateContext(sdl_);
+    if (!context_) {
+        // Without depth or stencil in the window the framebuffer objects do all.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+        context_ = SDL_GL_CreateContext(sdl_);
+    }
     if (!context_) {
         SDL_Log("OpenGL context: %s", SDL_GetError());
         return D3DERR_NOTAVAILABLE;
@@ -517,9 +565,11 @@ HRESULT GlDevice::Init() {
     Learnt().caps = caps_;
     Learnt().known = true;
 
-    for (auto& b : buffers_) {
-        if (!CreateBackBuffer(&b)) return D3DERR_NOTAVAILABLE;
-    }
+    GLint depthBits = 0, stencilBits = 0, alphaBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    windowUsable_ = depthBits == 24 && stencilBits == 8 && (!BackBufferHasAlpha() || alphaBits == 8);
     gl_.GenFramebuffers(1, &copyFbo_);
     glGenTextures(1, &copyTexture_);
     glGenTextures(1, &whiteTexture_);
@@ -530,7 +580,6 @@ HRESULT GlDevice::Init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    BindBackBuffer();
     // Fixed settings: Direct3D's clockwise front faces, its first-vertex flat
     // shading, rows of any length.
     glFrontFace(GL_CW);
@@ -540,12 +589,15 @@ HRESULT GlDevice::Init() {
     glEnableClientState(GL_VERTEX_ARRAY);
     gl_.PointParameterf(GL_POINT_SPRITE_COORD_ORIGIN, GL_UPPER_LEFT);
     // The back buffer starts black, as a new device's would.
-    for (int i = 0; i < 2; i++) {
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, buffers_[i].fbo);
+    if (WindowFitsBackBuffer()) {
+        current_ = kWindow;
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(0, 0, 0, 1);
         glClearDepth(1.0);
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    } else if (!MakeBackBuffers()) {
+        return D3DERR_NOTAVAILABLE;
     }
     BindBackBuffer();
     dirty_ = kAll;
@@ -559,6 +611,7 @@ void GlDevice::Shutdown() {
     DeviceBase::Shutdown();
     if (MakeCurrent()) {
         for (auto& b : buffers_) {
+            if (!buffersMade_) break;
             gl_.DeleteFramebuffers(1, &b.fbo);
             glDeleteTextures(1, &b.colour);
             gl_.DeleteRenderbuffers(1, &b.depthStencil);
@@ -647,38 +700,58 @@ HRESULT GlDevice::DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCO
 
 HRESULT GlDevice::DoPresent() {
     if (!MakeCurrent()) return D3DERR_DEVICELOST;
-    int ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(sdl_, &ww, &wh);
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, buffers_[current_].fbo);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     scissorOn_ = false;
-    // The picture keeps its shape: a window of another aspect gets black bars.
-    const double scale = std::min(static_cast<double>(ww) / Width(),
-                                  static_cast<double>(wh) / Height());
-    const int dw = static_cast<int>(Width() * scale + 0.5);
-    const int dh = static_cast<int>(Height() * scale + 0.5);
-    const int dx = (ww - dw) / 2, dy = (wh - dh) / 2;
-    if (dw != ww || dh != wh) {
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        dirty_ |= kRaster;
+    if (current_ != kWindow) {
+        int ww = 0, wh = 0;
+        SDL_GL_GetDrawableSize(sdl_, &ww, &wh);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, buffers_[current_].fbo);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        // The picture keeps its shape: a window of another aspect gets black bars.
+        const double scale = std::min(static_cast<double>(ww) / Width(),
+                                      static_cast<double>(wh) / Height());
+        const int dw = static_cast<int>(Width() * scale + 0.5);
+        const int dh = static_cast<int>(Height() * scale + 0.5);
+        const int dx = (ww - dw) / 2, dy = (wh - dh) / 2;
+        if (dw != ww || dh != wh) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            dirty_ |= kRaster;
+        }
+        const bool same = dw == static_cast<int>(Width()) && dh == static_cast<int>(Height());
+        gl_.BlitFramebuffer(0, 0, static_cast<GLint>(Width()), static_cast<GLint>(Height()), dx,
+                            dy, dx + dw, dy + dh, GL_COLOR_BUFFER_BIT,
+                            same ? GL_NEAREST : GL_LINEAR);
     }
-    const bool same = dw == static_cast<int>(Width()) && dh == static_cast<int>(Height());
-    gl_.BlitFramebuffer(0, 0, static_cast<GLint>(Width()), static_cast<GLint>(Height()), dx, dy,
-                        dx + dw, dy + dh, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-    SDL_GL_SwapWindow(sdl_);
-    // The frame shown stays readable while the next is drawn into the other
-    // buffer; a discarding swap effect allows either to be the back buffer.
     presented_ = current_;
-    current_ ^= 1;
+    // What the window's swap shows cannot be read back; when the tests ask
+    // for the frames they get a copy.
+    if (current_ == kWindow && TestHooks().keepPresentedFrames && MakeBackBuffers()) {
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, buffers_[0].fbo);
+        gl_.BlitFramebuffer(0, 0, static_cast<GLint>(Width()), static_cast<GLint>(Height()), 0, 0,
+                            static_cast<GLint>(Width()), static_cast<GLint>(Height()),
+                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        presented_ = 0;
+    }
+    SDL_GL_SwapWindow(sdl_);
+    // The frame shown stays readable while the next is drawn: in the copy,
+    // or in the framebuffer object not drawn into next; a discarding swap
+    // effect allows either to be the back buffer.
+    if (WindowFitsBackBuffer()) {
+        current_ = kWindow;
+    } else if (MakeBackBuffers()) {
+        current_ = presented_ == 0 ? 1 : 0;
+    } else {
+        current_ = kWindow;  // no memory for them: the window as it is beats nothing
+    }
     BindBackBuffer();
     return D3D_OK;
 }
 
 bool GlDevice::ReadPresented(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight) {
-    if (presented_ < 0 || !MakeCurrent() || !pRgb) return false;
+    if (presented_ < 0 || presented_ == kWindow || !MakeCurrent() || !pRgb) return false;
     const UINT w = Width(), h = Height();
     std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 3);
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, buffers_[presented_].fbo);
@@ -721,7 +794,7 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
     gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                              copyTexture_, 0);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, buffers_[current_].fbo);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, Framebuffer(current_));
     const GLint H = static_cast<GLint>(Height());
     ClipToOnePixel();
     gl_.BlitFramebuffer(0, 0, w, h, dr.left, H - dr.bottom, dr.right, H - dr.top,
