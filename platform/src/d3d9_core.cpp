@@ -255,7 +255,14 @@ Surface::Surface(DeviceBase* owner, SurfaceKind kind, const D3DSURFACE_DESC& des
     }
 }
 
-Surface::~Surface() = default;
+Surface::~Surface() {
+    if (owner_ && backendName) owner_->SurfaceFreed(this);
+}
+
+void Surface::Detach() {
+    Tracked::Detach();
+    backendName = 0;
+}
 
 ULONG Surface::AddRef() {
     if (container_) return container_->AddRef();
@@ -294,6 +301,7 @@ bool Surface::Locked() const {
 }
 
 void Surface::Touched() {
+    changes_++;
     if (kind_ == SurfaceKind::TextureLevel) container_->dirtyLevels |= 1ull << level_;
 }
 
@@ -309,7 +317,10 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
     if (!pLockedRect || kind_ == SurfaceKind::BackBuffer || locked_) return D3DERR_INVALIDCALL;
     hr = LockPixels(pixels_.data(), desc_.Width, desc_.Height, Pitch(), desc_.Format, pRect,
                     pLockedRect);
-    if (SUCCEEDED(hr)) locked_ = true;
+    if (SUCCEEDED(hr)) {
+        locked_ = true;
+        changes_++;
+    }
     return hr;
 }
 

@@ -129,6 +129,14 @@ public:
     bool Locked() const;
     // Pixels were written by a copy into this surface.
     void Touched();
+    // Counts the times the pixels may have changed: each lock and each copy in.
+    uint64_t Changes() const { return changes_; }
+    // The backend's copy of an offscreen surface's pixels (an OpenGL texture
+    // name), and the count of changes it was made at.
+    uint32_t backendName = 0;
+    uint64_t backendChanges = 0;
+    RECT backendRect{};  // the part of the surface it holds
+    void Detach() override;
 
 private:
     SurfaceKind kind_;
@@ -137,6 +145,7 @@ private:
     UINT level_;
     ULONG refs_ = 1;
     bool locked_ = false;
+    uint64_t changes_ = 1;
     std::vector<uint8_t> pixels_;  // offscreen surfaces only
 };
 
@@ -363,6 +372,7 @@ public:
     void Track(Tracked* r) { resources_.insert(r); }
     void Untrack(Tracked* r) { resources_.erase(r); }
     virtual void TextureFreed(Texture*) {}
+    virtual void SurfaceFreed(Surface*) {}
 
     const D3DPRESENT_PARAMETERS& PresentParameters() const { return pp_; }
     Surface* BackBufferSurface() const { return backBuffer_; }

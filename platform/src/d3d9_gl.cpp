@@ -319,6 +319,7 @@ protected:
     HRESULT DoCopyToBackBuffer(Surface* pSource, const RECT& sourceRect, const RECT& destRect,
                                D3DTEXTUREFILTERTYPE filter) override;
     void TextureFreed(Texture* pTexture) override;
+    void SurfaceFreed(Surface* pSurface) override;
 
     void RenderStateChanged(D3DRENDERSTATETYPE s) override {
         dirty_ |= GroupOf(s);
@@ -636,6 +637,17 @@ void GlDevice::Shutdown() {
 
 void GlDevice::FillCaps(D3DCAPS9* pCaps) { *pCaps = caps_; }
 
+void GlDevice::SurfaceFreed(Surface* s) {
+    if (s->backendName && MakeCurrent()) {
+        const GLuint name = s->backendName;
+        glDeleteTextures(1, &name);
+        for (auto& b : boundTexture_) {
+            if (b == name) b = 0;
+        }
+    }
+    s->backendName = 0;
+}
+
 void GlDevice::TextureFreed(Texture* t) {
     if (t->backendName && MakeCurrent()) {
         const GLuint name = t->backendName;
@@ -773,27 +785,49 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
                                      D3DTEXTUREFILTERTYPE filter) {
     if (!MakeCurrent()) return D3D_OK;
     const LONG w = sr.right - sr.left, h = sr.bottom - sr.top;
-    const UINT bpp = ColourFormat(src->Desc().Format)->bytesPerPixel;
-    scratch_.resize(static_cast<size_t>(w) * h * 4);
-    // Rows go in bottom-up, as OpenGL counts them.
-    for (LONG y = 0; y < h; y++) {
-        const uint8_t* row =
-            src->Bits() + static_cast<size_t>(sr.top + y) * src->Pitch() + sr.left * bpp;
-        uint8_t* out = scratch_.data() + static_cast<size_t>(h - 1 - y) * w * 4;
-        RowToBgra8(src->Desc().Format, row, out, static_cast<UINT>(w));
-        if (!BackBufferHasAlpha()) {
-            for (LONG x = 0; x < w; x++) out[4 * x + 3] = 255;
+    // An offscreen surface keeps its own texture of the part last copied,
+    // converted and uploaded again only once the surface has changed.
+    const bool keep = src->Kind() == SurfaceKind::Offscreen;
+    GLuint texture = copyTexture_;
+    if (keep) {
+        if (!src->backendName) {
+            GLuint name = 0;
+            glGenTextures(1, &name);
+            src->backendName = name;
+            src->backendChanges = 0;
+        }
+        texture = src->backendName;
+    }
+    const bool current = keep && src->backendChanges == src->Changes() &&
+                         std::memcmp(&src->backendRect, &sr, sizeof sr) == 0;
+    ActiveUnit(0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    boundTexture_[0] = texture;
+    dirty_ |= kStages;
+    if (!current) {
+        const UINT bpp = ColourFormat(src->Desc().Format)->bytesPerPixel;
+        scratch_.resize(static_cast<size_t>(w) * h * 4);
+        // Rows go in bottom-up, as OpenGL counts them.
+        for (LONG y = 0; y < h; y++) {
+            const uint8_t* row =
+                src->Bits() + static_cast<size_t>(sr.top + y) * src->Pitch() + sr.left * bpp;
+            uint8_t* out = scratch_.data() + static_cast<size_t>(h - 1 - y) * w * 4;
+            RowToBgra8(src->Desc().Format, row, out, static_cast<UINT>(w));
+            if (!BackBufferHasAlpha()) {
+                for (LONG x = 0; x < w; x++) out[4 * x + 3] = 255;
+            }
+        }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     scratch_.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        if (keep) {
+            src->backendChanges = src->Changes();
+            src->backendRect = sr;
         }
     }
-    ActiveUnit(0);
-    glBindTexture(GL_TEXTURE_2D, copyTexture_);
-    boundTexture_[0] = copyTexture_;
-    dirty_ |= kStages;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, scratch_.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
     gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                             copyTexture_, 0);
+                             texture, 0);
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, Framebuffer(current_));
     const GLint H = static_cast<GLint>(Height());
     ClipToOnePixel();
