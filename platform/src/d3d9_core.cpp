@@ -430,6 +430,13 @@ HRESULT Buffer::LockRange(UINT offsetToLock, UINT sizeToLock, void** ppbData, DW
         if (blocks_[current_].size() != length_) blocks_[current_].assign(length_, 0);
     }
     locks_++;
+    changes_++;
+    if (staleBegin == staleEnd) {
+        staleBegin = offsetToLock, staleEnd = offsetToLock + sizeToLock;
+    } else {
+        staleBegin = std::min(staleBegin, offsetToLock);
+        staleEnd = std::max(staleEnd, offsetToLock + sizeToLock);
+    }
     *ppbData = blocks_[current_].data() + offsetToLock;
     return D3D_OK;
 }
@@ -437,7 +444,17 @@ HRESULT Buffer::LockRange(UINT offsetToLock, UINT sizeToLock, void** ppbData, DW
 HRESULT Buffer::UnlockRange() {
     if (locks_ == 0) return D3DERR_INVALIDCALL;
     locks_--;
+    if (locks_ == 0 && !Dynamic() && owner_) owner_->BufferUnlocked(this);
     return D3D_OK;
+}
+
+Buffer::~Buffer() {
+    if (owner_ && backendName) owner_->BufferFreed(this);
+}
+
+void Buffer::Detach() {
+    Tracked::Detach();
+    backendName = 0;
 }
 
 VertexBuffer::VertexBuffer(DeviceBase* owner, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
@@ -454,6 +471,21 @@ IndexBuffer::IndexBuffer(DeviceBase* owner, UINT length, DWORD usage, D3DFORMAT 
     : BufferOf(owner, &D3D9NullRecord::liveIndexBuffers, length, usage, pool), format_(format) {}
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc) { return Describe(pDesc, format_); }
+
+void IndexBuffer::Range(UINT start, UINT count, UINT* pMin, UINT* pMax) {
+    if (rangesAt_ != changes_) {
+        ranges_.clear();
+        rangesAt_ = changes_;
+    }
+    auto [it, added] = ranges_.try_emplace({start, count});
+    if (added) {
+        const UINT size = format_ == D3DFMT_INDEX32 ? 4 : 2;
+        IndexRange(Data() + static_cast<size_t>(start) * size, format_ == D3DFMT_INDEX32, count,
+                   &it->second.first, &it->second.second);
+    }
+    *pMin = it->second.first;
+    *pMax = it->second.second;
+}
 
 // ---------------------------------------------------------------- caps
 void FillCommonCaps(D3DCAPS9* c) {
@@ -1073,8 +1105,6 @@ HRESULT DeviceBase::SetIndices(IDirect3DIndexBuffer9* pIndexData) {
 }
 
 // ---------------------------------------------------------------- draws
-namespace {
-
 void IndexRange(const void* indices, bool index32, UINT count, UINT* pMin, UINT* pMax) {
     UINT lo = std::numeric_limits<UINT>::max(), hi = 0;
     if (index32) {
@@ -1090,6 +1120,8 @@ void IndexRange(const void* indices, bool index32, UINT count, UINT* pMin, UINT*
     *pMin = lo;
     *pMax = hi;
 }
+
+namespace {
 
 // Whether vertices up to `last` of a stream lie inside its buffer.
 bool VerticesInside(uint64_t offset, uint64_t last, UINT stride, UINT size, UINT length) {
@@ -1138,6 +1170,8 @@ HRESULT DeviceBase::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
     }
     DrawCall c = NewDraw(D3D9DrawKind::Primitive, type, primitiveCount, n, layout,
                          vb->Data() + state_.streamOffset, state_.streamStride);
+    c.vertexBuffer = vb;
+    c.vertexOffset = state_.streamOffset;
     c.firstVertex = startVertex;
     c.startVertex = startVertex;
     return IssueDraw(c);
@@ -1161,7 +1195,7 @@ HRESULT DeviceBase::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIn
     }
     const uint8_t* indices = ib->Data() + static_cast<size_t>(startIndex) * indexSize;
     UINT lo, hi;
-    IndexRange(indices, index32, n, &lo, &hi);
+    ib->Range(startIndex, n, &lo, &hi);
     // Every vertex an index reaches must lie inside the stream.
     const int64_t first = static_cast<int64_t>(baseVertexIndex) + lo;
     const int64_t last = static_cast<int64_t>(baseVertexIndex) + hi;
@@ -1178,10 +1212,14 @@ HRESULT DeviceBase::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIn
     c.numVertices = numVertices;
     c.startIndex = startIndex;
     std::vector<uint32_t> rebased;
+    c.vertexBuffer = vb;
     if (baseVertexIndex >= 0) {
-        c.vertices = vb->Data() + state_.streamOffset +
-                     static_cast<size_t>(baseVertexIndex) * state_.streamStride;
+        c.vertexOffset = state_.streamOffset +
+                         static_cast<size_t>(baseVertexIndex) * state_.streamStride;
+        c.vertices = vb->Data() + c.vertexOffset;
         c.indices = indices;
+        c.indexBuffer = ib;
+        c.indexOffset = static_cast<size_t>(startIndex) * indexSize;
         c.minIndex = lo;
         c.maxIndex = hi;
     } else {
@@ -1192,7 +1230,8 @@ HRESULT DeviceBase::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIn
                                    : reinterpret_cast<const uint16_t*>(indices)[i];
             rebased[i] = static_cast<uint32_t>(static_cast<int64_t>(v) + baseVertexIndex);
         }
-        c.vertices = vb->Data() + state_.streamOffset;
+        c.vertexOffset = state_.streamOffset;
+        c.vertices = vb->Data() + c.vertexOffset;
         c.indices = rebased.data();
         c.index32 = true;
         c.minIndex = static_cast<UINT>(first);

@@ -52,6 +52,11 @@ struct GlFunctions {
     PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
     PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
     PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
+    PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+    PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
+    PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+    PFNGLBUFFERDATAPROC BufferData = nullptr;
+    PFNGLBUFFERSUBDATAPROC BufferSubData = nullptr;
 
     template <class F>
     static void Load(F& f, const char* name) {
@@ -80,13 +85,19 @@ struct GlFunctions {
         Load(BindRenderbuffer, "glBindRenderbuffer");
         Load(RenderbufferStorage, "glRenderbufferStorage");
         Load(BlitFramebuffer, "glBlitFramebuffer");
+        Load(GenBuffers, "glGenBuffers");
+        Load(DeleteBuffers, "glDeleteBuffers");
+        Load(BindBuffer, "glBindBuffer");
+        Load(BufferData, "glBufferData");
+        Load(BufferSubData, "glBufferSubData");
         // Two-sided stencil, the provoking vertex and blend equations are
         // optional; the rest the backend cannot do without.
         return ActiveTexture && ClientActiveTexture && MultiTexCoord4f && DrawRangeElements &&
                PointParameterf && PointParameterfv && GenFramebuffers && DeleteFramebuffers &&
                BindFramebuffer && FramebufferTexture2D && FramebufferRenderbuffer &&
                CheckFramebufferStatus && GenRenderbuffers && DeleteRenderbuffers &&
-               BindRenderbuffer && RenderbufferStorage && BlitFramebuffer;
+               BindRenderbuffer && RenderbufferStorage && BlitFramebuffer && GenBuffers &&
+               DeleteBuffers && BindBuffer && BufferData && BufferSubData;
     }
 };
 
@@ -320,6 +331,8 @@ protected:
                                D3DTEXTUREFILTERTYPE filter) override;
     void TextureFreed(Texture* pTexture) override;
     void SurfaceFreed(Surface* pSurface) override;
+    void BufferUnlocked(Buffer* pBuffer) override;
+    void BufferFreed(Buffer* pBuffer) override;
 
     void RenderStateChanged(D3DRENDERSTATETYPE s) override {
         dirty_ |= GroupOf(s);
@@ -374,7 +387,11 @@ private:
     void ApplyViewport();
     void BindTexture(DWORD stage, Texture* pTexture);
     void Upload(Texture* pTexture);
-    void SetVertexArrays(const DrawCall& c);
+    void SetVertexArrays(const DrawCall& c, uintptr_t base);
+    void BindBuffer(GLenum target, GLuint name);
+    static bool Drawable(const Buffer* b) {
+        return b && b->backendName && !b->Locked() && b->staleBegin == b->staleEnd;
+    }
     void SetClientState(GLenum array, bool on, bool* pCurrent);
     void ClipToOnePixel();
     void ActiveUnit(int unit);
@@ -411,6 +428,8 @@ private:
     GLuint boundTexture_[D3D_MAX_TEXTURE_STAGES] = {};
     int lightsOn_ = 0;
     int activeUnit_ = 0;
+    GLuint arrayBuffer_ = 0;    // the buffer objects bound for vertices and indices
+    GLuint elementBuffer_ = 0;
     int clientUnit_ = 0;
     // What each unit's combiner was last given, to give it again only when it changes.
     struct Combiner {
@@ -646,6 +665,41 @@ void GlDevice::SurfaceFreed(Surface* s) {
         }
     }
     s->backendName = 0;
+}
+
+void GlDevice::BindBuffer(GLenum target, GLuint name) {
+    GLuint& bound = target == GL_ARRAY_BUFFER ? arrayBuffer_ : elementBuffer_;
+    if (bound == name) return;
+    gl_.BindBuffer(target, name);
+    bound = name;
+}
+
+// A buffer written once goes to OpenGL when its last lock ends, only the
+// bytes locked since it last went.
+void GlDevice::BufferUnlocked(Buffer* b) {
+    if (!MakeCurrent() || b->staleBegin == b->staleEnd) return;
+    if (!b->backendName) {
+        GLuint name = 0;
+        gl_.GenBuffers(1, &name);
+        b->backendName = name;
+        BindBuffer(GL_ARRAY_BUFFER, name);
+        gl_.BufferData(GL_ARRAY_BUFFER, b->Length(), b->Data(), GL_STATIC_DRAW);
+    } else {
+        BindBuffer(GL_ARRAY_BUFFER, b->backendName);
+        gl_.BufferSubData(GL_ARRAY_BUFFER, b->staleBegin, b->staleEnd - b->staleBegin,
+                          b->Data() + b->staleBegin);
+    }
+    b->staleBegin = b->staleEnd = 0;
+}
+
+void GlDevice::BufferFreed(Buffer* b) {
+    if (b->backendName && MakeCurrent()) {
+        const GLuint name = b->backendName;
+        gl_.DeleteBuffers(1, &name);
+        if (arrayBuffer_ == name) arrayBuffer_ = 0;
+        if (elementBuffer_ == name) elementBuffer_ = 0;
+    }
+    b->backendName = 0;
 }
 
 void GlDevice::TextureFreed(Texture* t) {
@@ -1341,22 +1395,26 @@ void GlDevice::SetClientState(GLenum array, bool on, bool* pCurrent) {
     *pCurrent = on;
 }
 
-void GlDevice::SetVertexArrays(const DrawCall& c) {
+// The vertex arrays from `base`: an address in memory, or an offset in the
+// buffer object bound.
+void GlDevice::SetVertexArrays(const DrawCall& c, uintptr_t base) {
     const FvfLayout& l = c.layout;
     const GLsizei stride = static_cast<GLsizei>(c.stride);
-    const uint8_t* v = c.vertices;
-    glVertexPointer(3, GL_FLOAT, stride, v);
+    auto at = [base](int offset) { return reinterpret_cast<const void*>(base + offset); };
+    glVertexPointer(3, GL_FLOAT, stride, at(0));
     SetClientState(GL_NORMAL_ARRAY, l.normal >= 0, &normalArray_);
     if (l.normal >= 0)
-        glNormalPointer(GL_FLOAT, stride, v + l.normal);
+        glNormalPointer(GL_FLOAT, stride, at(l.normal));
     else
         glNormal3f(0.0f, 0.0f, 0.0f);  // unlit but for ambient and emissive, as Direct3D
     SetClientState(GL_COLOR_ARRAY, l.diffuse >= 0, &colourArray_);
     if (l.diffuse >= 0) {
         if (bgraColours_) {
-            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, v + l.diffuse);
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, at(l.diffuse));
         } else {
-            // Reorder the colours of the vertices drawn into R,G,B,A bytes.
+            // Reorder the colours of the vertices drawn into R,G,B,A bytes;
+            // such vertices are always drawn from memory.
+            const uint8_t* v = c.vertices;
             const UINT count = c.indices ? c.maxIndex + 1 : c.firstVertex + c.vertexCount;
             colourScratch_.resize(static_cast<size_t>(count) * 4);
             const UINT first = c.indices ? c.minIndex : c.firstVertex;
@@ -1365,6 +1423,7 @@ void GlDevice::SetVertexArrays(const DrawCall& c) {
                 uint8_t* q = colourScratch_.data() + i * 4;
                 q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = p[3];
             }
+            BindBuffer(GL_ARRAY_BUFFER, 0);
             glColorPointer(4, GL_UNSIGNED_BYTE, 0, colourScratch_.data());
         }
     } else {
@@ -1377,7 +1436,7 @@ void GlDevice::SetVertexArrays(const DrawCall& c) {
         if (present || texArray_[unit]) ClientUnit(unit);
         SetClientState(GL_TEXTURE_COORD_ARRAY, present, &texArray_[unit]);
         if (present) {
-            glTexCoordPointer(l.texSize[set], GL_FLOAT, stride, v + l.texOffset[set]);
+            glTexCoordPointer(l.texSize[set], GL_FLOAT, stride, at(l.texOffset[set]));
         } else if (used) {
             // A coordinate set the vertices lack reads as zero.
             gl_.MultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
@@ -1439,11 +1498,21 @@ void GlDevice::ApplyState(const DrawCall& c) {
 HRESULT GlDevice::DoDraw(const DrawCall& c) {
     if (!MakeCurrent()) return D3D_OK;
     ApplyState(c);
-    SetVertexArrays(c);
+    // Vertices and indices come from their buffer objects where OpenGL has
+    // them as they stand; otherwise (dynamic buffers, the UP draws) from
+    // memory, which OpenGL streams.
+    const bool vertexObject =
+        Drawable(c.vertexBuffer) && (c.layout.diffuse < 0 || bgraColours_);
+    BindBuffer(GL_ARRAY_BUFFER, vertexObject ? c.vertexBuffer->backendName : 0);
+    SetVertexArrays(c, vertexObject ? c.vertexOffset : reinterpret_cast<uintptr_t>(c.vertices));
     const GLenum mode = PrimitiveMode(c.type);
     if (c.indices) {
+        const bool indexObject = Drawable(c.indexBuffer);
+        BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexObject ? c.indexBuffer->backendName : 0);
+        const void* indices =
+            indexObject ? reinterpret_cast<const void*>(c.indexOffset) : c.indices;
         gl_.DrawRangeElements(mode, c.minIndex, c.maxIndex, static_cast<GLsizei>(c.vertexCount),
-                              c.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, c.indices);
+                              c.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);
     } else {
         glDrawArrays(mode, static_cast<GLint>(c.firstVertex), static_cast<GLsizei>(c.vertexCount));
     }
