@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <vector>
 
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     std::printf("  (textures and vertex buffers are the null device's live counts)\n");
 
     std::vector<double> vecEarly, vecLate, vecMinute;
+    std::deque<double> dqRecent;  // the last MEDIAN_FRAMES frames
     double fEarlyMb = 0.0, fLateMb = 0.0;
     int nShots = 0;
     bool bShotsReached = false;
@@ -127,6 +129,8 @@ int main(int argc, char** argv) {
             vecLate.push_back(fMs);
         }
         vecMinute.push_back(fMs);
+        dqRecent.push_back(fMs);
+        if (dqRecent.size() > MEDIAN_FRAMES) dqRecent.pop_front();
         if (nFrame % FRAMES_PER_MINUTE == 0) {
             const int nMinute = nFrame / FRAMES_PER_MINUTE;
             if (nMinute == EARLY_MINUTE) fEarlyMb = CurrentMb();
@@ -138,12 +142,10 @@ int main(int argc, char** argv) {
     }
     if (!bShotsReached) {
         std::printf("  only %d shots in %d minutes: the late median is of the last frames\n", nShots, nMaxMinutes);
-        vecLate = vecMinute.size() >= MEDIAN_FRAMES
-                      ? std::vector<double>(vecMinute.end() - MEDIAN_FRAMES, vecMinute.end())
-                      : vecMinute;
+        vecLate.assign(dqRecent.begin(), dqRecent.end());
     }
-    std::printf("  first %zu frames: median %.3f ms; %zu frames after shot %d: median %.3f ms\n", vecEarly.size(),
-                Median(vecEarly), vecLate.size(), SHOTS, Median(vecLate));
+    std::printf("  first %zu frames: median %.3f ms; %zu %s: median %.3f ms\n", vecEarly.size(), Median(vecEarly),
+                vecLate.size(), bShotsReached ? "frames after shot 3000" : "last frames", Median(vecLate));
     std::printf("  resident set after %d minute: %.1f MB, after %d minutes: %.1f MB; left play %d times\n",
                 EARLY_MINUTE, fEarlyMb, LATE_MINUTE, fLateMb, driver.LeftPlay());
 
