@@ -446,6 +446,7 @@ private:
     bool materialValid_ = false;
     D3DMATERIAL9 material_{};
     bool materialSpecular_ = false;
+    bool colourMaterial_ = false;  // GL_COLOR_MATERIAL is on
     int lastColours_ = -1;
     bool tookDesktop_ = false;
     SDL_Rect windowed_{};  // where the window was before it took the desktop
@@ -972,6 +973,7 @@ void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
     if (!rs[D3DRS_LIGHTING] || rhw) {
         glDisable(GL_LIGHTING);
         glDisable(GL_COLOR_MATERIAL);
+        colourMaterial_ = false;
         glDisable(GL_NORMALIZE);
         return;
     }
@@ -989,10 +991,9 @@ void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL,
                   rs[D3DRS_SPECULARENABLE] ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
 
-    ApplyMaterial();
-
     // Vertex colours stand in for material colours where the sources say
-    // so and the vertices have them.
+    // so and the vertices have them. OpenGL ignores the material it is
+    // given for what the colours stand in for, so the switch comes first.
     const bool vertexColour = rs[D3DRS_COLORVERTEX] && c.layout.diffuse >= 0;
     const bool diffuse = vertexColour && rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
     const bool ambientFromVertex =
@@ -1010,11 +1011,12 @@ void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
     if (track) {
         glColorMaterial(GL_FRONT_AND_BACK, track);
         glEnable(GL_COLOR_MATERIAL);
-        // The vertices' colours now write over the material OpenGL holds.
-        materialValid_ = false;
     } else {
         glDisable(GL_COLOR_MATERIAL);
     }
+    colourMaterial_ = track != 0;
+    if (colourMaterial_) materialValid_ = false;
+    ApplyMaterial();
 }
 
 void GlDevice::ApplyMaterial() {
@@ -1024,7 +1026,9 @@ void GlDevice::ApplyMaterial() {
         std::memcmp(&material_, &m, sizeof m) == 0) {
         return;
     }
-    materialValid_ = true;
+    // While vertex colours write over part of it, OpenGL's material is not
+    // the one given: it is given again once they stop.
+    materialValid_ = !colourMaterial_;
     material_ = m;
     materialSpecular_ = specular;
     GLfloat v[4];
