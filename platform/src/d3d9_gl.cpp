@@ -734,6 +734,13 @@ HRESULT GlDevice::DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCO
     if (flags & D3DCLEAR_ZBUFFER) {
         glClearDepth(z);
         mask |= GL_DEPTH_BUFFER_BIT;
+        // A depth format without stencil never shows the stencil bits that
+        // OpenGL keeps beside the depth: clearing both at once is the quick
+        // clear, where depth alone would have to keep them.
+        if (!HasStencil()) {
+            glClearStencil(0);
+            mask |= GL_STENCIL_BUFFER_BIT;
+        }
     }
     if (flags & D3DCLEAR_STENCIL) {
         glClearStencil(static_cast<GLint>(stencil & 0xFF));
@@ -748,11 +755,17 @@ HRESULT GlDevice::DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCO
         x1 = std::min(x1, vx1), y1 = std::min(y1, vy1);
         if (TestHooks().clipGlToOnePixel) x1 = std::min<LONG>(x1, 1), y1 = std::min<LONG>(y1, 1);
         if (x0 >= x1 || y0 >= y1) return;
-        glScissor(x0, static_cast<GLint>(Height()) - y1, x1 - x0, y1 - y0);
+        // The whole back buffer needs no scissor.
+        const bool whole = x0 == 0 && y0 == 0 && x1 == static_cast<LONG>(Width()) &&
+                           y1 == static_cast<LONG>(Height());
+        if (whole) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x0, static_cast<GLint>(Height()) - y1, x1 - x0, y1 - y0);
+        }
         glClear(mask);
     };
-    glEnable(GL_SCISSOR_TEST);
-    scissorOn_ = true;
     if (count == 0) {
         clearRect(vx0, vy0, vx1, vy1);
     } else {
