@@ -75,7 +75,8 @@ void CAIMen::SetHeight(float y) { vPosition.y = y; }
 void CAIMen::GetPosition(D3DXVECTOR3& vOut) { vOut = vPosition; }
 
 void CAIMen::GetBoundingBox(AABB& out) {
-    if (pBoundingBox != nullptr) out = pBoundingBox->aabb;
+    // Without a box the caller gets an empty one, which meets nothing.
+    out = pBoundingBox != nullptr ? pBoundingBox->aabb : AABB();
 }
 
 void CAIMen::Update(float /*dt*/, D3DXVECTOR3 vTarget) {

@@ -68,5 +68,6 @@ void CAIMenLauncher::SetHeight(float y) { vPosition.y = y; }
 void CAIMenLauncher::GetPosition(D3DXVECTOR3& vOut) { vOut = vPosition; }
 
 void CAIMenLauncher::GetBoundingBox(AABB& out) {
-    if (pBoundingBox != nullptr) out = pBoundingBox->aabb;
+    // Without a box the caller gets an empty one, which meets nothing.
+    out = pBoundingBox != nullptr ? pBoundingBox->aabb : AABB();
 }

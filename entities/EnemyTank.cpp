@@ -77,7 +77,8 @@ void CEnemyTank::SetHeight(float y) { vPosition.y = y; }
 void CEnemyTank::GetPosition(D3DXVECTOR3& vOut) { vOut = vPosition; }
 
 void CEnemyTank::GetBoundingBox(AABB& out) {
-    if (pBoundingBox != nullptr) out = pBoundingBox->aabb;
+    // Without a box the caller gets an empty one, which meets nothing.
+    out = pBoundingBox != nullptr ? pBoundingBox->aabb : AABB();
 }
 
 void CEnemyTank::Update(float /*dt*/, D3DXVECTOR3 vTarget) {
@@ -114,8 +115,11 @@ void CEnemyTank::GetRotationMatrix(D3DXMATRIX& out) { out = matRotation; }
 
 void CEnemyTank::ComputeCorners() {
     GetUpDirection(vUp);
-    // A target right on the hull gives no direction: keep the last one.
-    if (D3DXVec3Length(&vToTarget) > 0.0f) D3DXVec3Normalize(&vDirection, &vToTarget);
+    // The hull's heading on the level, towards the target: the hull lies on
+    // the ground, so a target above or below it must not tip its nose. A
+    // target right above or on the hull gives no heading: keep the last one.
+    D3DXVECTOR3 vLevel(vToTarget.x, 0.0f, vToTarget.z);
+    if (D3DXVec3Length(&vLevel) > 0.0f) D3DXVec3Normalize(&vDirection, &vLevel);
     D3DXVECTOR3 vCross;
     D3DXVec3Cross(&vCross, &vUp, &vDirection);
     D3DXVec3Normalize(&vSide, &vCross);
@@ -136,11 +140,12 @@ void CEnemyTank::FollowTerrain() {
     ComputeCorners();
     HullGroundNormal(g_pTerrain, vCorners, vCornerNormals, vEdgeA, vEdgeB, vGroundNormal);
 
-    // The side slope is measured along the hull's right as last drawn, but
+    // The side slope is measured across the heading the hull has now, on the
     // level: a right axis that already lies on the slope would read it as
-    // flat, and the hull would rock between tilted and upright every frame.
-    D3DXVECTOR3 vRight(matWorld._11, 0.0f, matWorld._13);
-    D3DXVec3Normalize(&vSideAxis, &vRight);
+    // flat, and the hull would rock between tilted and upright every frame;
+    // the right axis as last drawn leans with the old pitch and, after a turn,
+    // points the old way.
+    vSideAxis = LevelRight(vDirection);
     fSideSlope = GroundSlope(vSideAxis, vGroundNormal);
     fForwardSlope = GroundSlope(vDirection, vGroundNormal);
     BuildRotation();

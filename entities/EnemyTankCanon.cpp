@@ -64,7 +64,8 @@ bool CEnemyTankCanon::LoadMesh(IDirect3DDevice9* pDevice, std::string strFile) {
 }
 
 void CEnemyTankCanon::GetBoundingBox(AABB& out) {
-    if (pBoundingBox != nullptr) out = pBoundingBox->aabb;
+    // Without a box the caller gets an empty one, which meets nothing.
+    out = pBoundingBox != nullptr ? pBoundingBox->aabb : AABB();
 }
 
 void CEnemyTankCanon::GetOffset(D3DXVECTOR3& vOut) { vOut = vOffset; }

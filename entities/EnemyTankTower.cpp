@@ -55,7 +55,8 @@ bool CEnemyTankTower::LoadMesh(IDirect3DDevice9* pDevice, std::string strFile) {
 }
 
 void CEnemyTankTower::GetBoundingBox(AABB& out) {
-    if (pBoundingBox != nullptr) out = pBoundingBox->aabb;
+    // Without a box the caller gets an empty one, which meets nothing.
+    out = pBoundingBox != nullptr ? pBoundingBox->aabb : AABB();
 }
 
 void CEnemyTankTower::GetOffset(D3DXVECTOR3& vOut) { vOut = vOffset; }

@@ -50,3 +50,9 @@ float GroundSlope(D3DXVECTOR3 vAxis, D3DXVECTOR3 vGroundNormal) {
     if (d < -1.0f) d = -1.0f;
     return std::acos(d) - HALF_PI;
 }
+
+D3DXVECTOR3 LevelRight(const D3DXVECTOR3& vHeading) {
+    D3DXVECTOR3 vRight(vHeading.z, 0.0f, -vHeading.x);
+    D3DXVec3Normalize(&vRight, &vRight);
+    return vRight;
+}

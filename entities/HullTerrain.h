@@ -22,3 +22,8 @@ void HullGroundNormal(CTerrain* pTerrain, D3DXVECTOR3 vCorners[4], D3DXVECTOR3 v
 // The rise, in radians, of ground with unit normal vGroundNormal along the
 // unit axis vAxis: acos of their dot product (clamped to [-1, 1]) less pi/2.
 float GroundSlope(D3DXVECTOR3 vAxis, D3DXVECTOR3 vGroundNormal);
+
+// The unit axis to the right of a heading, on the level: the heading turned a
+// quarter turn clockwise seen from above, whatever its own tilt. A side slope
+// read across it holds however the hull was last drawn.
+D3DXVECTOR3 LevelRight(const D3DXVECTOR3& vHeading);

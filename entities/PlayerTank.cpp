@@ -102,6 +102,9 @@ void CPlayerTank::ApplyControls(bool bTurnRight, bool bTurnLeft, bool bForward, 
         vDirection.x = std::cos(-fStep) * vDirectionTemp.x - std::sin(-fStep) * vDirectionTemp.z;
         vDirection.z = std::sin(-fStep) * vDirectionTemp.x + std::cos(-fStep) * vDirectionTemp.z;
     }
+    // Each turn rounds a little; over a long game the heading would grow, and
+    // the thrust, the settled speed and the slope readings with it.
+    if (bTurnLeft || bTurnRight) D3DXVec3Normalize(&vDirection, &vDirection);
 
     vThrust = vDirection * fThrottle;
 }
@@ -150,9 +153,7 @@ void CPlayerTank::FollowTerrain() {
     // leans with the hull as last drawn, and against it a hull already lying
     // on a side slope would measure none and drop back level next frame,
     // rocking between the two for as long as it stood there.
-    D3DXVECTOR3 vLevelSide(vDirection.z, 0.0f, -vDirection.x);
-    D3DXVec3Normalize(&vLevelSide, &vLevelSide);
-    fSideSlope = GroundSlope(vLevelSide, vGroundNormal);
+    fSideSlope = GroundSlope(LevelRight(vDirection), vGroundNormal);
     fForwardSlope = GroundSlope(vDirection, vGroundNormal);
     BuildRotation();
 

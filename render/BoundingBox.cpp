@@ -20,6 +20,12 @@ D3DMATERIAL9 BoxMaterial(const D3DXCOLOR& colour) {
     return material;
 }
 
+// True when the box from vMin to vMax holds no point: never measured (the
+// minimum above the maximum) or not a number at all.
+bool IsEmpty(const D3DXVECTOR3& vMin, const D3DXVECTOR3& vMax) {
+    return !(vMin.x <= vMax.x && vMin.y <= vMax.y && vMin.z <= vMax.z);
+}
+
 }  // namespace
 
 // The world box starts empty, so an object that has not been drawn yet
@@ -48,16 +54,20 @@ CBoundingBox::~CBoundingBox() { ReleaseIfSet(pBoxMesh); }
 HRESULT CBoundingBox::CreateBox(IDirect3DDevice9* pDevice, ID3DXMesh* pMesh, float fScale) {
     ComputeLocalBox(pMesh, &aabb);
     aabb.fScale = fScale;
+    // A second call replaces the box mesh rather than leaking the first.
+    ReleaseIfSet(pBoxMesh);
+    pBoxMesh = nullptr;
+    // A mesh that could not be measured leaves the box empty: scaled, its
+    // extremes would overflow to infinities, and the world box drawn from
+    // them to NaN, which meets everything. There is nothing to draw.
+    if (IsEmpty(aabb.vLocalMin, aabb.vLocalMax)) return D3DERR_INVALIDCALL;
+
     aabb.vLocalMax.x *= fScale;
     aabb.vLocalMax.y *= fScale;
     aabb.vLocalMax.z *= fScale;
     aabb.vLocalMin.x *= fScale;
     aabb.vLocalMin.y *= fScale;
     aabb.vLocalMin.z *= fScale;
-
-    // A second call replaces the box mesh rather than leaking the first.
-    ReleaseIfSet(pBoxMesh);
-    pBoxMesh = nullptr;
     return D3DXCreateBox(pDevice, aabb.vLocalMax.x - aabb.vLocalMin.x,
                          aabb.vLocalMax.y - aabb.vLocalMin.y, aabb.vLocalMax.z - aabb.vLocalMin.z,
                          &pBoxMesh, nullptr);
@@ -76,6 +86,17 @@ bool CBoundingBox::ComputeLocalBox(ID3DXMesh* pMesh, AABB* pAABB) {
 }
 
 void CBoundingBox::UpdateWorldBox(D3DXMATRIX matWorld, D3DXVECTOR3 vMin, D3DXVECTOR3 vMax) {
+    if (IsEmpty(vMin, vMax)) {
+        // Nothing measured, nothing in the world: the corners all sit at the
+        // owner's origin and the world box stays empty.
+        for (int i = 0; i < 8; i++) {
+            vLocalCorners[i] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+            D3DXVec3TransformCoord(&vWorldCorners[i], &vLocalCorners[i], &matWorld);
+        }
+        aabb.vWorldMin = AABB().vWorldMin;
+        aabb.vWorldMax = AABB().vWorldMax;
+        return;
+    }
     for (int i = 0; i < 8; i++) {
         vLocalCorners[i] = D3DXVECTOR3((i & 1) ? vMax.x : vMin.x, (i & 2) ? vMax.y : vMin.y,
                                        (i & 4) ? vMax.z : vMin.z);
@@ -112,6 +133,8 @@ HRESULT CBoundingBox::RenderBox(IDirect3DDevice9* pDevice) {
 }
 
 bool BoxesOverlap(const AABB* pA, const AABB* pB) {
+    // An empty box meets nothing, however its extremes compare.
+    if (IsEmpty(pA->vWorldMin, pA->vWorldMax) || IsEmpty(pB->vWorldMin, pB->vWorldMax)) return false;
     if (pA->vWorldMax.x < pB->vWorldMin.x) return false;
     if (pA->vWorldMin.x > pB->vWorldMax.x) return false;
     if (pA->vWorldMax.y < pB->vWorldMin.y) return false;

@@ -4,19 +4,28 @@
 
 CXMesh::CXMesh() : pD3DXMesh(nullptr), dwNumMaterials(0) {}
 
-CXMesh::~CXMesh() {
+CXMesh::~CXMesh() { Release(); }
+
+void CXMesh::Release() {
     ReleaseIfSet(pD3DXMesh);
+    pD3DXMesh = nullptr;
     for (size_t i = 0; i < vecTextures.size(); i++) ReleaseIfSet(vecTextures[i]);
+    vecTextures.clear();
+    vecMaterials.clear();
+    dwNumMaterials = 0;
 }
 
 bool CXMesh::Load(IDirect3DDevice9* pDevice, std::string strFileName) {
-    dwNumMaterials = 0;
+    // A second load replaces the first: its subsets must not be drawn with
+    // the earlier file's materials, nor the earlier mesh be kept unreleased.
+    Release();
 
     ID3DXBuffer* pMaterialBuffer = nullptr;
     ID3DXMesh* pMesh = nullptr;
     HRESULT hr = D3DXLoadMeshFromXA(strFileName.c_str(), D3DXMESH_MANAGED, pDevice, nullptr,
                                     &pMaterialBuffer, nullptr, &dwNumMaterials, &pMesh);
     if (FAILED(hr)) {
+        dwNumMaterials = 0;
         // No caption: the box shows the system's default, "Error".
         MessageBoxA(nullptr, "X mesh loading FAILED", nullptr, MB_OK);
         return false;

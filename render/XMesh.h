@@ -13,8 +13,9 @@ public:
     virtual ~CXMesh();
 
     // Loads the mesh as a managed mesh with its materials and their
-    // textures. A file that cannot be loaded shows "X mesh loading FAILED"
-    // and leaves the object empty.
+    // textures, in place of whatever the object held before. A file that
+    // cannot be loaded shows "X mesh loading FAILED" and leaves the object
+    // empty.
     bool Load(IDirect3DDevice9* pDevice, std::string strFileName);
     // Draws every subset with its material and texture; the caller has set
     // the world transform.
@@ -24,4 +25,8 @@ public:
     DWORD dwNumMaterials;
     std::vector<D3DMATERIAL9> vecMaterials;
     std::vector<IDirect3DTexture9*> vecTextures;
+
+private:
+    // Gives back the mesh and the textures and empties the lists.
+    void Release();
 };

@@ -50,11 +50,14 @@ TEST_F(AIMenTest, AMissingMeshFailsTheLoadAfterItsMessageAndBuildsNoBox) {
     ASSERT_EQ(pt::MessageBoxes().size(), 1u);
     EXPECT_EQ(pt::MessageBoxes()[0].text, "X mesh loading FAILED");
     EXPECT_EQ(man.pBoundingBox, nullptr);
-    // Nothing to copy out: the caller's record stays as it was.
+    // Nothing to copy out: the caller gets an empty box, which meets nothing.
     AABB box;
     box.fScale = 7.0f;
+    box.vWorldMin = D3DXVECTOR3(-5, -5, -5);
+    box.vWorldMax = D3DXVECTOR3(5, 5, 5);
     man.GetBoundingBox(box);
-    EXPECT_EQ(box.fScale, 7.0f);
+    EXPECT_EQ(box.fScale, 1.0f);
+    EXPECT_GT(box.vWorldMin.x, box.vWorldMax.x);
 }
 
 // ---------------------------------------------------------------- facing

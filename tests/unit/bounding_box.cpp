@@ -208,7 +208,8 @@ TEST_F(BoundingBoxDevice, AModelThatCannotBeLockedLeavesTheEmptyBoxAndNothingToD
     // The empty extremes, scaled, ask for a box of negative size: refused.
     platform::testing::FailD3D9Calls(D3D9Call::Lock, 1);
     EXPECT_TRUE(FAILED(box.CreateBox(pDevice, model, 2.0f)));
-    EXPECT_EQ(box.aabb.vLocalMin.x, INFINITY);
+    EXPECT_EQ(box.aabb.vLocalMin.x, FLT_MAX);
+    EXPECT_EQ(box.aabb.vLocalMax.x, -FLT_MAX);
     EXPECT_EQ(box.pBoxMesh, nullptr);
     size_t draws = Record().frameDraws.size();
     EXPECT_TRUE(FAILED(box.RenderBox(pDevice)));
@@ -216,6 +217,44 @@ TEST_F(BoundingBoxDevice, AModelThatCannotBeLockedLeavesTheEmptyBoxAndNothingToD
     // A scene object whose mesh failed to load has none to measure.
     CBoundingBox none;
     EXPECT_TRUE(FAILED(none.CreateBox(pDevice, nullptr, 1.0f)));
+    model->Release();
+}
+
+bool Finite(const D3DXVECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A box that was never measured stays empty through the owner's scale and
+// every draw: its corners stay finite and it meets no box, not even one
+// around the whole world, nor another empty one.
+TEST_F(BoundingBoxDevice, ABoxNeverMeasuredMeetsNothingAtAnyScale) {
+    const float scales[] = {1.0f, 0.5f, 1.25f, 2.0f, 10.0f};
+    ID3DXMesh* model = Model(2, 2, 2);
+    AABB around = World({-1e30f, -1e30f, -1e30f}, {1e30f, 1e30f, 1e30f});
+    AABB never;
+    for (float fScale : scales) {
+        SCOPED_TRACE(fScale);
+        CBoundingBox box;
+        platform::testing::FailD3D9Calls(D3D9Call::Lock, 1);
+        box.CreateBox(pDevice, model, fScale);
+        EXPECT_FLOAT_EQ(box.aabb.fScale, fScale);
+        // Drawn as an owner draws it: scaled, turned and moved.
+        D3DXMATRIX scale, turn, move;
+        D3DXMatrixScaling(&scale, fScale, fScale, fScale);
+        D3DXMatrixRotationYawPitchRoll(&turn, 0.7f, 0.2f, -0.1f);
+        D3DXMatrixTranslation(&move, 30, 4, -60);
+        box.UpdateWorldBox(scale * turn * move, box.aabb.vLocalMin, box.aabb.vLocalMax);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_TRUE(Finite(box.vLocalCorners[i])) << i;
+            EXPECT_TRUE(Finite(box.vWorldCorners[i])) << i;
+        }
+        EXPECT_FALSE(BoxesOverlap(&box.aabb, &around));
+        EXPECT_FALSE(BoxesOverlap(&around, &box.aabb));
+        EXPECT_FALSE(BoxesOverlap(&box.aabb, &box.aabb));
+        EXPECT_FALSE(BoxesOverlap(&box.aabb, &never));
+    }
+    // Nor does a box whose world corners are not numbers.
+    AABB broken = World({NAN, NAN, NAN}, {NAN, NAN, NAN});
+    EXPECT_FALSE(BoxesOverlap(&broken, &around));
+    EXPECT_FALSE(BoxesOverlap(&around, &broken));
     model->Release();
 }
 

@@ -2,6 +2,7 @@
 // chasing step, the heading, and settling on a small generated terrain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "enemy_scene_test.h"
@@ -252,33 +253,100 @@ TEST_F(EnemyTankTest, CornersLieAroundTheFootprintInTheirOrder) {
     EXPECT_TRUE(VectorNear(tank.vSide, D3DXVECTOR3(1, 0, 0)));
 }
 
-TEST_F(EnemyTankTest, ATargetAboveLevelGroundDipsTheNose) {
-    MakeTerrain([](float, float) { return 10.0f; });
-    CEnemyTank tank;
-    tank.SetPosition(D3DXVECTOR3(0, 12.11f, 0));
-    // 30 degrees above the hull.
-    tank.Update(0.02f, D3DXVECTOR3(0, 12.11f + 100.0f * std::tan(PI / 6), 100));
-    tank.FollowTerrain();
-    EXPECT_NEAR(tank.fForwardSlope, -PI / 6, 1e-3f);
-    EXPECT_NEAR(tank.fSideSlope, 0.0f, 1e-4f);
+// The hull lies on the ground whatever the height of its target: a player
+// 30 degrees above or below it on level ground leaves it level.
+TEST_F(EnemyTankTest, ATargetAboveOrBelowLevelGroundLeavesTheHullLevel) {
+    for (float fAngle : {PI / 6, -PI / 6}) {
+        SCOPED_TRACE(fAngle);
+        MakeTerrain([](float, float) { return 100.0f; });
+        CEnemyTank tank;
+        tank.SetPosition(D3DXVECTOR3(0, 102.11f, 0));
+        const D3DXVECTOR3 vTarget(0, 102.11f + 100.0f * std::tan(fAngle), 100);
+        for (int nFrame = 0; nFrame < 3; nFrame++) Frame(tank, pDevice, vTarget);
+        EXPECT_NEAR(tank.fForwardSlope, 0.0f, 1e-4f);
+        EXPECT_NEAR(tank.fSideSlope, 0.0f, 1e-4f);
+        EXPECT_TRUE(VectorNear(Row(tank.matWorld, 1), D3DXVECTOR3(0, 1, 0), 1e-4f));
+        EXPECT_TRUE(VectorNear(Row(tank.matWorld, 2), D3DXVECTOR3(0, 0, 1), 1e-4f));
+    }
 }
 
 struct SlopeCase {
     const char* name;
     float fRiseX;  // ground rise per unit towards +x
     float fRiseZ;  // and towards +z
-    D3DXVECTOR3 vToTarget;  // level, far away
+    D3DXVECTOR3 vToTarget;  // far away; its height is the test's
     float fSideSlope;
     float fForwardSlope;
 };
+
+class EnemyTankGroundTargetTest : public EnemyTankTest, public ::testing::WithParamInterface<SlopeCase> {};
+
+// The player drives on the same ground as the hull, so on a ramp he is above
+// or below it: the hull still lies along the ground, its up axis on the
+// ground normal, the slopes read along its level heading and across it.
+TEST_P(EnemyTankGroundTargetTest, TheHullLiesOnTheRampItShares) {
+    const SlopeCase& c = GetParam();
+    MakeTerrain([&c](float x, float z) { return 128.0f + c.fRiseX * x + c.fRiseZ * z; });
+    CEnemyTank tank;
+    tank.SetPosition(D3DXVECTOR3(0, 0, 0));
+    D3DXVECTOR3 vNormal(-c.fRiseX, 1.0f, -c.fRiseZ);
+    D3DXVec3Normalize(&vNormal, &vNormal);
+    for (int nFrame = 0; nFrame < 6; nFrame++) {
+        D3DXVECTOR3 vTarget = tank.vPosition + c.vToTarget;
+        vTarget.y = g_pTerrain->getHeight(vTarget.x, vTarget.z) + TANK_HEIGHT / 2;
+        Frame(tank, pDevice, vTarget);
+        SCOPED_TRACE(nFrame);
+        if (nFrame < 2) continue;
+        EXPECT_NEAR(tank.fSideSlope, c.fSideSlope, 1e-4f);
+        EXPECT_NEAR(tank.fForwardSlope, c.fForwardSlope, 1e-4f);
+        // Up along the normal; nose and right side in the ground's plane, the
+        // nose turned to the target. Where the ground slopes both ahead and
+        // sideways, the two slopes taken as pitch and roll leave the hull off
+        // the ground's plane by a sliver (a thousandth of a radian here), as
+        // the player's hull is.
+        const D3DXVECTOR3 vRight = Row(tank.matWorld, 0), vUp = Row(tank.matWorld, 1), vNose = Row(tank.matWorld, 2);
+        EXPECT_LT(std::acos(std::min(1.0f, D3DXVec3Dot(&vUp, &vNormal))), 2e-3f);
+        EXPECT_NEAR(D3DXVec3Dot(&vRight, &vNormal), 0.0f, 2e-3f);
+        EXPECT_NEAR(D3DXVec3Dot(&vNose, &vNormal), 0.0f, 2e-3f);
+        EXPECT_NEAR(std::atan2(vNose.x, vNose.z), std::atan2(c.vToTarget.x, c.vToTarget.z), 1e-4f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ramps, EnemyTankGroundTargetTest,
+    ::testing::Values(SlopeCase{"UpTheRampAhead", 0, 0.2f, {0, 0, 200}, 0, 0.197396f},
+                      SlopeCase{"DownTheRampAhead", 0, -0.2f, {0, 0, 200}, 0, -0.197396f},
+                      // Facing +x: the ground rises ahead and falls to the right (-z).
+                      SlopeCase{"RisingAheadAndToTheLeft", 0.1f, 0.1f, {200, 0, 0}, -0.0991773f, 0.0991773f},
+                      // Facing along +x +z on ground rising towards +x: up ahead and to the right.
+                      SlopeCase{"RisingAcrossADiagonal", 0.2f, 0, {150, 0, 150}, 0.139123f, 0.139123f}),
+    [](const ::testing::TestParamInfo<SlopeCase>& info) { return std::string(info.param.name); });
+
+// The side slope is read across the heading the hull has now, not the one it
+// was last drawn with: when the player passes behind it, the hull turns round
+// and lies on the ramp at once, without a frame rolled the wrong way.
+TEST_F(EnemyTankTest, AfterTurningRoundTheHullRollsTheRightWayAtOnce) {
+    MakeTerrain([](float x, float) { return 128.0f + 0.2f * x; });
+    CEnemyTank tank;
+    tank.SetPosition(D3DXVECTOR3(0, 130.11f, 0));
+    for (int nFrame = 0; nFrame < 4; nFrame++) Frame(tank, pDevice, tank.vPosition + D3DXVECTOR3(0, 0, 200));
+    EXPECT_NEAR(tank.fSideSlope, std::atan(0.2f), 1e-4f);
+    // Facing -z, the ground falls to the right.
+    Frame(tank, pDevice, tank.vPosition + D3DXVECTOR3(0, 0, -200));
+    EXPECT_NEAR(tank.fSideSlope, -std::atan(0.2f), 1e-4f);
+    EXPECT_NEAR(std::asin(Row(tank.matWorld, 0).y), -std::atan(0.2f), 1e-4f);
+    D3DXVECTOR3 vNormal(-0.2f, 1.0f, 0.0f);
+    D3DXVec3Normalize(&vNormal, &vNormal);
+    EXPECT_TRUE(VectorNear(Row(tank.matWorld, 1), vNormal, 1e-4f));
+}
 
 class EnemyTankSlopeTest : public EnemyTankTest, public ::testing::WithParamInterface<SlopeCase> {};
 
 // On a ramp the hull comes to lie on the ground: its up axis along the
 // ground normal, its nose and right side raised by the slopes, and it stays
-// so frame after frame. The side slope is read against the right axis of the
-// hull as last drawn, so a hull that has just turned takes a frame or two to
-// settle; the checks start after that.
+// so frame after frame, with the target level with it. The corners are set
+// out along the hull's up axis as last drawn, so a hull takes a frame or two
+// to settle; the checks start after that.
 TEST_P(EnemyTankSlopeTest, TheHullLiesOnARampFrameAfterFrame) {
     const SlopeCase& c = GetParam();
     MakeTerrain([&c](float x, float z) { return 128.0f + c.fRiseX * x + c.fRiseZ * z; });

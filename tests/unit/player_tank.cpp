@@ -110,6 +110,17 @@ TEST_P(PlayerTankTurnTest, EachCallTurnsAFixedAngleWhateverTheFrameTimeAndTheNex
 INSTANTIATE_TEST_SUITE_P(Turns, PlayerTankTurnTest, ::testing::ValuesIn(kTurns),
                          [](const ::testing::TestParamInfo<Turn>& info) { return info.param.name; });
 
+// A long game turns the hull millions of times: the heading stays a unit
+// vector, so the thrust and the settled speed stay what one turn gives.
+TEST_F(PlayerTankTest, TheHeadingStaysAUnitVectorAfterMillionsOfTurns) {
+    CPlayerTank tank;
+    for (int i = 0; i < 2000000; ++i) tank.ApplyControls(i % 5 != 0, i % 5 == 0, false, false, false, 0.02f);
+    EXPECT_NEAR(D3DXVec3Length(&tank.vDirection), 1.0f, 1e-5f);
+    EXPECT_EQ(tank.vDirection.y, 0.0f);
+    tank.ApplyControls(false, false, true, false, false, 0.02f);
+    EXPECT_NEAR(D3DXVec3Length(&tank.vThrust), 1.0f, 1e-5f);
+}
+
 class PlayerTankThrustTest : public PlayerTankTest, public ::testing::WithParamInterface<float> {};
 
 TEST_P(PlayerTankThrustTest, ThrustIsPerSecondAndTheHullSettlesAtTheSameSpeedPerSecond) {

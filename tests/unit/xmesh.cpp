@@ -155,6 +155,64 @@ TEST_F(XMeshTest, DestroyingTheMeshGivesBackItsMeshAndTextures) {
     EXPECT_EQ(Record().liveIndexBuffers, 0u);
 }
 
+// One triangle with one white material and its own texture.
+std::string OneMaterialMesh() {
+    xtest::Writer w(Encoding::Text);
+    w.Open("Mesh").Ints({3}).Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    w.Ints({1, 3, 0, 1, 2});
+    w.Open("MeshMaterialList").Ints({1, 1, 0});
+    w.Open("Material").Floats({1, 1, 1, 1}).Floats({9}).Floats({0, 0, 0}).Floats({0, 0, 0});
+    w.Open("TextureFilename").String("other.bmp").Close().Close();
+    w.Close().Close();
+    return xtest::Finish(Encoding::Text, w.Body());
+}
+
+// Loading into a mesh that holds another gives the old one back first: the
+// new file's subsets are drawn with the new file's materials alone, and a
+// reload that fails leaves the object empty, not holding the old lists.
+TEST_F(XMeshTest, ASecondLoadReplacesTheFirstMeshAndAFailedOneEmptiesIt) {
+    Write("thing.X", ThreeMaterialMesh());
+    Write("single.X", OneMaterialMesh());
+    Write("skin.bmp", imgtest::Bmp24(imgtest::Pattern(2, 2)));
+    Write("other.bmp", imgtest::Bmp24(imgtest::Pattern(4, 4)));
+    CXMesh mesh;
+    ASSERT_TRUE(mesh.Load(pDevice, "thing.X"));
+    ASSERT_EQ(Record().liveTextures, 1u);
+    const size_t vertexBuffers = Record().liveVertexBuffers;
+    const size_t indexBuffers = Record().liveIndexBuffers;
+
+    ASSERT_TRUE(mesh.Load(pDevice, "single.X"));
+    EXPECT_EQ(mesh.dwNumMaterials, 1u);
+    ASSERT_EQ(mesh.vecMaterials.size(), 1u);
+    ASSERT_EQ(mesh.vecTextures.size(), 1u);
+    EXPECT_NE(mesh.vecTextures[0], nullptr);
+    EXPECT_FLOAT_EQ(mesh.vecMaterials[0].Power, 9.0f);
+    EXPECT_FLOAT_EQ(mesh.vecMaterials[0].Diffuse.g, 1.0f);
+    // Only the new mesh and its one texture are held.
+    EXPECT_EQ(Record().liveTextures, 1u);
+    EXPECT_EQ(Record().liveVertexBuffers, vertexBuffers);
+    EXPECT_EQ(Record().liveIndexBuffers, indexBuffers);
+    size_t before = Record().frameDraws.size();
+    mesh.Draw(pDevice);
+    ASSERT_EQ(Record().frameDraws.size(), before + 1);
+    EXPECT_EQ(0, std::memcmp(&Record().frameDraws.back().state.material, &mesh.vecMaterials[0],
+                             sizeof(D3DMATERIAL9)));
+    EXPECT_EQ(Record().frameDraws.back().state.textures[0], mesh.vecTextures[0]);
+
+    Unbind();
+    EXPECT_FALSE(mesh.Load(pDevice, "missing.X"));
+    EXPECT_EQ(mesh.pD3DXMesh, nullptr);
+    EXPECT_EQ(mesh.dwNumMaterials, 0u);
+    EXPECT_TRUE(mesh.vecMaterials.empty());
+    EXPECT_TRUE(mesh.vecTextures.empty());
+    EXPECT_EQ(Record().liveTextures, 0u);
+    EXPECT_EQ(Record().liveVertexBuffers, 0u);
+    EXPECT_EQ(Record().liveIndexBuffers, 0u);
+    before = Record().frameDraws.size();
+    mesh.Draw(pDevice);
+    EXPECT_EQ(Record().frameDraws.size(), before);
+}
+
 // ---------------------------------------------------------------- ReleaseIfSet
 
 struct CountingUnknown : IUnknown {
