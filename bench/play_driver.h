@@ -1,6 +1,7 @@
-// The play driver shared by the null-device benchmarks: a headless game on
-// the null device and the fake clock, loaded from the run folder and driven
-// as a player would, one frame at a time.
+// The play driver shared by the benchmarks that play on the fake clock: a
+// game on the null device in a headless window (or on the OpenGL device in a
+// real one), loaded from the run folder and driven as a player would, one
+// frame at a time.
 #pragma once
 
 #include <chrono>
@@ -29,7 +30,8 @@ class CPlayDriver {
 public:
     explicit CPlayDriver(CGame* pGame) : m_pGame(pGame) {}
 
-    void Frame(bool bTimeUpdate = false) {
+    // Returns the wall-clock milliseconds of the frame's Update and Render.
+    double Frame(bool bTimeUpdate = false) {
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
@@ -44,9 +46,11 @@ public:
         m_pGame->Update();
         const auto t1 = std::chrono::steady_clock::now();
         m_pGame->Render();
+        const auto t2 = std::chrono::steady_clock::now();
         m_pGame->fLastTick = m_pGame->fCurrentTick;
         if (bTimeUpdate) m_vecUpdateUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         m_nFrame++;
+        return std::chrono::duration<double, std::milli>(t2 - t0).count();
     }
 
     // From the menu: G, then frames until the get-ready countdown is over.
@@ -94,21 +98,23 @@ private:
     std::vector<double> m_vecUpdateUs;
 };
 
-// The window, the mouse, the null device and the loaded game, as WinMain
-// would have them; null (after saying why, as szName) when one fails.
-inline CGame* StartHeadlessGame(const char* szName) {
+// The window, the mouse, the device and the loaded game, as WinMain would
+// have them, on the fake clock: the null device in a headless window, or the
+// OpenGL device in a real window (which needs a display). Null (after saying
+// why, as szName) when one fails.
+inline CGame* StartGame(const char* szName, bool bNullDevice) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::filesystem::current_path(TREADMOOR_RUN_DIR);
     pt::ResetWin32();
     pt::ResetD3D9();
-    pt::UseNullDevice(true);
-    pt::UseHeadlessWindows(true);
+    pt::UseNullDevice(bNullDevice);
+    pt::UseHeadlessWindows(bNullDevice);
     pt::UseFakeClock(true);
     pt::SetFakeTimeMicroseconds(1'000'000);
     pt::CaptureDialogs(true);
     if (!InitialiseWindow(GetModuleHandleA(nullptr)) || !g_pMouseManager->Init(g_hInstance, g_hWnd) ||
         !g_pDirectXManager->Init(g_hWnd)) {
-        std::fprintf(stderr, "%s: no window, mouse or null device\n", szName);
+        std::fprintf(stderr, "%s: no window, mouse or %s device\n", szName, bNullDevice ? "null" : "OpenGL");
         return nullptr;
     }
     CGame* pGame = new CGame();
@@ -119,5 +125,7 @@ inline CGame* StartHeadlessGame(const char* szName) {
     }
     return pGame;
 }
+
+inline CGame* StartHeadlessGame(const char* szName) { return StartGame(szName, true); }
 
 }  // namespace benchplay

@@ -16,7 +16,9 @@ CBullet::CBullet()
       pMesh(nullptr),
       vLocalPosition(0.0f, 0.0f, 0.0f),
       vVelocity(0.0f, 0.0f, 0.0f),
-      fScale(1.0f) {
+      fScale(1.0f),
+      bOwnsMesh(true),
+      pMuzzleFlash(nullptr) {
     D3DXMatrixIdentity(&matParent);
     D3DXMatrixIdentity(&matWorld);
 }
@@ -24,16 +26,51 @@ CBullet::CBullet()
 CBullet::~CBullet() {
     delete pBoundingBox;
     pBoundingBox = nullptr;
-    delete pMesh;
+    if (bOwnsMesh) delete pMesh;
     pMesh = nullptr;
 }
 
 bool CBullet::Load(IDirect3DDevice9* pDevice) {
+    delete pBoundingBox;
+    pBoundingBox = nullptr;
+    if (bOwnsMesh) delete pMesh;
     pMesh = new CXMesh;
+    bOwnsMesh = true;
     if (!pMesh->Load(pDevice, strMeshFile)) return false;
     pBoundingBox = new CBoundingBox;
     pBoundingBox->CreateBox(pDevice, pMesh->pD3DXMesh, fScale);
     return true;
+}
+
+bool CBullet::LoadShared(IDirect3DDevice9* pDevice, CProjectileMeshes& meshes) {
+    delete pBoundingBox;
+    pBoundingBox = nullptr;
+    if (bOwnsMesh) delete pMesh;
+    pMesh = meshes.Get(pDevice, strMeshFile);
+    bOwnsMesh = false;
+    if (pMesh == nullptr) return false;
+    pBoundingBox = new CBoundingBox;
+    pBoundingBox->CreateBox(pDevice, pMesh->pD3DXMesh, fScale);
+    return true;
+}
+
+CProjectileMeshes::~CProjectileMeshes() { Release(); }
+
+CXMesh* CProjectileMeshes::Get(IDirect3DDevice9* pDevice, const std::string& strFile) {
+    for (const Entry& entry : m_vecEntries)
+        if (entry.strFile == strFile) return entry.pMesh;
+    CXMesh* pMesh = new CXMesh;
+    if (!pMesh->Load(pDevice, strFile)) {
+        delete pMesh;
+        pMesh = nullptr;
+    }
+    m_vecEntries.push_back(Entry{strFile, pMesh});
+    return pMesh;
+}
+
+void CProjectileMeshes::Release() {
+    for (Entry& entry : m_vecEntries) delete entry.pMesh;
+    m_vecEntries.clear();
 }
 
 void CBullet::Render(IDirect3DDevice9* pDevice) {
@@ -109,5 +146,6 @@ void CBullet::GetBoundingBox(AABB& aabbOut) {
 
 void CBullet::LoadMesh(IDirect3DDevice9* pDevice, std::string strFile) {
     strMeshFile = strFile;
-    if (pMesh != nullptr) pMesh->Load(pDevice, strMeshFile);
+    // A shared mesh belongs to every shot of its file: never reload it here.
+    if (pMesh != nullptr && bOwnsMesh) pMesh->Load(pDevice, strMeshFile);
 }

@@ -5,10 +5,37 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "entities/GameObject.h"
 #include "render/BoundingBox.h"
 #include "render/XMesh.h"
+
+class CParticleSystem;
+
+// The projectile meshes, each file read once and shared by every shot that
+// flies with it. A file that fails is tried, and its box shown, only once.
+class CProjectileMeshes {
+public:
+    CProjectileMeshes() = default;
+    ~CProjectileMeshes();
+
+    // The mesh of the file, loaded at the first call for it; null when that
+    // load failed.
+    CXMesh* Get(IDirect3DDevice9* pDevice, const std::string& strFile);
+    // Lets every mesh go; the next Get of a file reads it again.
+    void Release();
+
+private:
+    struct Entry {
+        std::string strFile;
+        CXMesh* pMesh;  // null: the file did not load
+    };
+    std::vector<Entry> m_vecEntries;
+
+    CProjectileMeshes(const CProjectileMeshes&) = delete;
+    CProjectileMeshes& operator=(const CProjectileMeshes&) = delete;
+};
 
 class CBullet : public CGameObject {
 public:
@@ -16,6 +43,9 @@ public:
     ~CBullet() override;
 
     bool Load(IDirect3DDevice9* pDevice) override;
+    // Load with the mesh of strMeshFile taken from the shared set instead of
+    // read from the file: the same result, the same box.
+    bool LoadShared(IDirect3DDevice9* pDevice, CProjectileMeshes& meshes);
     void Render(IDirect3DDevice9* pDevice) override;
 
     void SetMeshFile(std::string strFile);
@@ -46,4 +76,8 @@ public:
     D3DXVECTOR3 vVelocity;
     float fScale;
     D3DXMATRIX matWorld;
+    // Whether pMesh is this projectile's own, to be deleted with it.
+    bool bOwnsMesh;
+    // The muzzle flash of this shot while it burns (the effect list owns it).
+    CParticleSystem* pMuzzleFlash;
 };

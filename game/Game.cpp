@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "entities/Bullet.h"
@@ -154,8 +155,28 @@ static void DeleteParticleSystems(std::vector<CParticleSystem*>& vecSystems) {
     vecSystems.clear();
 }
 
+void CGame::DeleteProjectile(CBullet* pProjectile) {
+    if (pProjectile == nullptr) return;
+    auto it = std::find(vecGameObjects.begin(), vecGameObjects.end(), pProjectile);
+    if (it != vecGameObjects.end()) vecGameObjects.erase(it);
+    delete pProjectile;
+}
+
+void CGame::DeleteFireParticles(CParticleSystem* pSystem) {
+    if (pSystem == nullptr) return;
+    auto it = std::find(vecFireParticles.begin(), vecFireParticles.end(), pSystem);
+    if (it == vecFireParticles.end()) return;
+    vecFireParticles.erase(it);
+    for (CBullet* pShell : vecPlayerBullets)
+        if (pShell != nullptr && pShell->pMuzzleFlash == pSystem) pShell->pMuzzleFlash = nullptr;
+    delete pSystem;
+}
+
 // The respawn fountains are left alone: a level reset keeps them playing.
 void CGame::ClearEffects() {
+    // No shell may keep a link to a flash that goes here.
+    for (CBullet* pShell : vecPlayerBullets)
+        if (pShell != nullptr) pShell->pMuzzleFlash = nullptr;
     DeleteParticleSystems(vecFireParticles);
     DeleteParticleSystems(vecFloorParticles);
     DeleteParticleSystems(vecTankParticles);
@@ -207,6 +228,8 @@ void CGame::Shutdown() {
     // before the device does.
     for (CParticleSystem* pSystem : vecRespawnParticles) delete pSystem;
     vecRespawnParticles.clear();
+    // Every shot has gone; their shared meshes go before the device does.
+    projectileMeshes.Release();
     ReleaseFonts();
     ReleaseScoreFont();
     // The D3DX sprites of the HUD and the minimap hold the device: let them go first.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "entities/Bullet.h"
 #include "platform/d3dx9math.h"
 #include "render/BoundingBox.h"
 #include "render/Camera.h"
@@ -14,7 +15,6 @@
 class CGameObject;
 class CSkyBox;
 class CStaticMesh;
-class CBullet;
 class CParticleSystem;
 class CTerrain;
 class CPlayerTank;
@@ -41,6 +41,11 @@ public:
     bool Load(HWND hWnd);
     void ClearEffects();
     void Shutdown();
+    // A projectile that has landed, hit or left: out of the scene list and
+    // deleted. Its projectile list must have let it go already.
+    void DeleteProjectile(CBullet* pProjectile);
+    // A muzzle flash out of its list and deleted; no shell links to it after.
+    void DeleteFireParticles(CParticleSystem* pSystem);
 
     // Frame update and render
     void Update();
@@ -129,6 +134,8 @@ public:
     std::vector<CParticleSystem*> vecTankParticles;
     std::vector<CParticleSystem*> vecWheelParticles;
     std::vector<CParticleSystem*> vecRespawnParticles;
+    // Every shot of one file flies with the same mesh, read once.
+    CProjectileMeshes projectileMeshes;
 };
 
 // Scene globals that the entities, the overlays and the game's free

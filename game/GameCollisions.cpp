@@ -78,8 +78,9 @@ void CGame::CheckCollisions() {
         }
     }
 
-    // 3. A player shell meets a tower. A shell taken out of its list is gone
-    // for the rules that follow; it stays, inactive, among the game objects.
+    // 3. A player shell meets a tower. A projectile that hits is done: it
+    // leaves its list and the scene and is deleted, so the rules that follow
+    // never see it.
     for (size_t b = 0; b < vecPlayerBullets.size();) {
         CBullet* pShell = vecPlayerBullets[b];
         bool bHit = false;
@@ -97,10 +98,10 @@ void CGame::CheckCollisions() {
             b++;
             continue;
         }
-        pShell->bActive = false;
         vecPlayerBullets.erase(vecPlayerBullets.begin() + b);
         PlaySample(g_pExplode5Sample);
         AddTankParticles(WorldPosition(pShell));
+        DeleteProjectile(pShell);
     }
 
     // 4. A player shell meets a missile man; his box stays where he stood, so
@@ -124,11 +125,11 @@ void CGame::CheckCollisions() {
         }
         g_vecAIMen[nMan]->bActive = false;
         if (nMan < static_cast<int>(vecLaunchers.size())) vecLaunchers[nMan]->bActive = false;
-        pShell->bActive = false;
         g_pPlayerTank->nScore += AI_MEN_SCORE;
         vecPlayerBullets.erase(vecPlayerBullets.begin() + b);
         PlaySample(g_pExplode5Sample);
         AddTankParticles(WorldPosition(pShell));
+        DeleteProjectile(pShell);
     }
 
     // 5. The player runs into an enemy tank.
@@ -173,13 +174,13 @@ void CGame::CheckCollisions() {
             b++;
             continue;
         }
-        pShell->bActive = false;
         vecPlayerBullets.erase(vecPlayerBullets.begin() + b);
         g_pEnemyTanks[nTank]->nHealth -= ENEMY_TANK_HIT_DAMAGE;
         g_pPlayerTank->nScore += ENEMY_TANK_HIT_SCORE;
         RespawnEnemyTanks(nTank);
         PlaySample(g_pExplode5Sample);
         AddTankParticles(WorldPosition(pShell));
+        DeleteProjectile(pShell);
     }
 
     // 8. An enemy shell hits the player: at most one per pass.
@@ -188,11 +189,11 @@ void CGame::CheckCollisions() {
         if (!pShell->bActive) continue;
         pShell->GetBoundingBox(boxEnemyBullet);
         if (!BoxesOverlap(&boxEnemyBullet, &boxPlayer)) continue;
-        pShell->bActive = false;
         vecEnemyBullets.erase(vecEnemyBullets.begin() + b);
         g_pPlayerTank->fHealth -= ENEMY_SHELL_DAMAGE;
         PlaySample(g_pExplode5Sample);
         AddTankParticles(WorldPosition(pShell));
+        DeleteProjectile(pShell);
         break;
     }
 
@@ -202,11 +203,11 @@ void CGame::CheckCollisions() {
         if (!pMissile->bActive) continue;
         pMissile->GetBoundingBox(boxMissile);
         if (!BoxesOverlap(&boxMissile, &boxPlayer)) continue;
-        pMissile->bActive = false;
         vecMissiles.erase(vecMissiles.begin() + b);
         g_pPlayerTank->fHealth -= MISSILE_DAMAGE;
         PlaySample(g_pExplode5Sample);
         AddTankParticles(WorldPosition(pMissile));
+        DeleteProjectile(pMissile);
         break;
     }
 }

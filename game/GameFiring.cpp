@@ -35,14 +35,15 @@ bool TimerAllowsShot(CD3DTimer& timer, int nGap) {
     return false;
 }
 
-// A projectile in the frame of its gun or launcher, loaded; its mesh may have
-// failed, which leaves it without a box.
-CBullet* MakeProjectile(const char* szMeshFile, const D3DXMATRIX& matFrame) {
+// A projectile in the frame of its gun or launcher, loaded with the mesh
+// every shot of its file shares; that mesh may have failed, which leaves the
+// projectile without a box.
+CBullet* MakeProjectile(CProjectileMeshes& meshes, const char* szMeshFile, const D3DXMATRIX& matFrame) {
     CBullet* pProjectile = new CBullet;
     pProjectile->SetMeshFile(szMeshFile);
     pProjectile->SetParentMatrix(matFrame);
     pProjectile->SetScale(1.0f);
-    pProjectile->Load(g_pDirectXManager->GetDevice());
+    pProjectile->LoadShared(g_pDirectXManager->GetDevice(), meshes);
     return pProjectile;
 }
 
@@ -63,7 +64,7 @@ bool CGame::CanAIMenFire(int i) {
 void CGame::PlayerFire() {
     if (g_pPlayerTankCanon == nullptr || !CanPlayerFire()) return;
 
-    CBullet* pBullet = MakeProjectile(SHELL_MESH_FILE, g_pPlayerTankCanon->matWorld);
+    CBullet* pBullet = MakeProjectile(projectileMeshes, SHELL_MESH_FILE, g_pPlayerTankCanon->matWorld);
     pBullet->SetPosition(D3DXVECTOR3(0.0f, 0.0f, g_pPlayerTankCanon->fMuzzleDistance));
     pBullet->fGravity = SHELL_GRAVITY;
     pBullet->fDrag = SHELL_DRAG;
@@ -72,6 +73,9 @@ void CGame::PlayerFire() {
     vecPlayerBullets.push_back(pBullet);
     vecGameObjects.push_back(pBullet);
     AddFireParticles(pBullet->vMuzzlePosition);
+    // The shell knows its own flash: it takes that one if it lands while the
+    // flash still burns.
+    pBullet->pMuzzleFlash = vecFireParticles.back();
     FSOUND_PlaySound(FSOUND_FREE, g_pFireSample);
 }
 
@@ -80,7 +84,7 @@ void CGame::EnemyFire(int i, bool bTank, bool bAIMen) {
     const bool bTankExists = i >= 0 && i < ENEMY_TANK_COUNT && pEnemyTankCanons[i] != nullptr;
     if (bTank && bTankExists && CanEnemyTankFire(i)) {
         CEnemyTankCanon* pCanon = pEnemyTankCanons[i];
-        CBullet* pEBullet = MakeProjectile(SHELL_MESH_FILE, pCanon->matWorld);
+        CBullet* pEBullet = MakeProjectile(projectileMeshes, SHELL_MESH_FILE, pCanon->matWorld);
         vecEnemyBullets.push_back(pEBullet);
         pEBullet->SetPosition(D3DXVECTOR3(0.0f, 0.0f, pCanon->fMuzzleDistance));
         vecGameObjects.push_back(pEBullet);
@@ -95,7 +99,7 @@ void CGame::EnemyFire(int i, bool bTank, bool bAIMen) {
     const bool bLauncherExists = i >= 0 && i < AI_MEN_COUNT && i < static_cast<int>(vecLaunchers.size()) &&
                                  vecLaunchers[i] != nullptr;
     if (bAIMen && bLauncherExists && CanAIMenFire(i)) {
-        CBullet* pMissile = MakeProjectile(MISSILE_MESH_FILE, vecLaunchers[i]->matWorld);
+        CBullet* pMissile = MakeProjectile(projectileMeshes, MISSILE_MESH_FILE, vecLaunchers[i]->matWorld);
         vecMissiles.push_back(pMissile);
         pMissile->SetPosition(D3DXVECTOR3(0.0f, 0.0f, MISSILE_START));
         vecGameObjects.push_back(pMissile);

@@ -1,6 +1,7 @@
 // The arena's population, built once from constants, and the steps that put
 // a level back to its start and show the enemy tanks it uses.
 #include <algorithm>
+#include <unordered_set>
 
 #include "entities/AIMen.h"
 #include "entities/AIMenLauncher.h"
@@ -201,10 +202,6 @@ void CGame::ActivateEnemies() {
     }
 }
 
-static bool InList(const std::vector<CBullet*>& vecList, const CGameObject* pObject) {
-    return std::find(vecList.begin(), vecList.end(), pObject) != vecList.end();
-}
-
 void CGame::ResetLevel() {
     g_pPlayerTank->SetPosition(vPlayerStart);
     g_pPlayerTank->fHealth = static_cast<float>(FULL_HEALTH);
@@ -221,23 +218,22 @@ void CGame::ResetLevel() {
 
     bAddWheelParticles = true;
 
-    // Shells and missiles leave the scene. One that is in no projectile list
-    // any more (spent, or taken by a hit) has no other owner: delete it now.
-    // The shells still in flight are deleted as their lists are emptied
-    // below; a missile in flight keeps flying, undrawn, in its list.
-    std::vector<CGameObject*> vecKept;
-    vecKept.reserve(vecGameObjects.size());
-    for (CGameObject* pObject : vecGameObjects) {
-        if (pObject == nullptr || pObject->strKind != KIND_BULLET) {
-            vecKept.push_back(pObject);
-            continue;
-        }
-        pObject->bActive = false;
-        if (!InList(vecPlayerBullets, pObject) && !InList(vecEnemyBullets, pObject) &&
-            !InList(vecMissiles, pObject))
-            delete pObject;
-    }
-    vecGameObjects.swap(vecKept);
+    // Every shell and missile leaves the scene and is deleted, those in
+    // flight as well: nothing of the last level flies on. Each goes once,
+    // whichever lists hold it; the other objects keep their order.
+    std::unordered_set<CGameObject*> setProjectiles;
+    for (CGameObject* pObject : vecGameObjects)
+        if (pObject != nullptr && pObject->strKind == KIND_BULLET) setProjectiles.insert(pObject);
+    for (std::vector<CBullet*>* pList : {&vecPlayerBullets, &vecEnemyBullets, &vecMissiles})
+        for (CBullet* pProjectile : *pList)
+            if (pProjectile != nullptr) setProjectiles.insert(pProjectile);
+    vecGameObjects.erase(std::remove_if(vecGameObjects.begin(), vecGameObjects.end(),
+                                        [&](CGameObject* p) { return setProjectiles.count(p) != 0; }),
+                         vecGameObjects.end());
+    vecPlayerBullets.clear();
+    vecEnemyBullets.clear();
+    vecMissiles.clear();
+    for (CGameObject* pProjectile : setProjectiles) delete pProjectile;
 
     for (CGameObject* pObject : vecGameObjects) {
         if (pObject == nullptr) continue;
@@ -249,16 +245,5 @@ void CGame::ResetLevel() {
     for (int i = 0; i < ENEMY_TANK_COUNT; i++) {
         g_pEnemyTanks[i]->SetPosition(vEnemyStart[i]);
         g_pEnemyTanks[i]->nHealth = FULL_HEALTH;
-    }
-
-    for (std::vector<CBullet*>* pShells : {&vecPlayerBullets, &vecEnemyBullets}) {
-        for (CBullet* pShell : *pShells) {
-            if (pShell == nullptr) continue;
-            pShell->bActive = false;
-            // Only the scene list owns; a shell still in it stays its own.
-            if (std::find(vecGameObjects.begin(), vecGameObjects.end(), pShell) == vecGameObjects.end())
-                delete pShell;
-        }
-        pShells->clear();
     }
 }

@@ -1,5 +1,6 @@
 // The frame update and the dispatch by game state.
 #include <algorithm>
+#include <cmath>
 
 #include "entities/AIMen.h"
 #include "entities/AIMenLauncher.h"
@@ -17,6 +18,7 @@
 #include "render/ParticleSystem.h"
 #include "render/Terrain.h"
 #include "shell/Colours.h"
+#include "shell/RenderStates.h"
 #include "shell/Sound.h"
 
 namespace {
@@ -39,39 +41,59 @@ D3DXVECTOR3 PlayerPosition() {
 
 float GroundHeight(float x, float z) { return g_pTerrain ? g_pTerrain->getHeight(x, z) : 0.0f; }
 
-void UpdateParticles(std::vector<CParticleSystem*>& vecSystems, float fDeltaTime) {
-    for (CParticleSystem* pSystem : vecSystems) {
-        if (pSystem) pSystem->Update(fDeltaTime);
+// A missile aimed level or upwards never comes down: once a projectile is
+// this far out (twice the far plane from the arena's middle), no one can see
+// it again and it is done.
+const float WORLD_BOUND = 3000.0f;
+
+bool FlownOut(const D3DXVECTOR3& v) {
+    const bool bInside = std::fabs(v.x) <= WORLD_BOUND && std::fabs(v.y) <= WORLD_BOUND &&
+                         std::fabs(v.z) <= WORLD_BOUND;
+    return !bInside;  // a position that is no number at all is out as well
+}
+
+// Updates every system of an effect list once; a burst that has finished
+// (all released, none left alive) is deleted and taken out, the others keep
+// their order.
+void UpdateParticles(CGame* pGame, std::vector<CParticleSystem*>& vecSystems) {
+    for (size_t i = 0; i < vecSystems.size();) {
+        CParticleSystem* pSystem = vecSystems[i];
+        if (pSystem) pSystem->Update(pGame->fDeltaTime);
+        if (!pSystem || !pSystem->IsFinished()) {
+            i++;
+        } else if (&vecSystems == &pGame->vecFireParticles) {
+            pGame->DeleteFireParticles(pSystem);
+        } else {
+            vecSystems.erase(vecSystems.begin() + static_cast<std::ptrdiff_t>(i));
+            delete pSystem;
+        }
     }
 }
 
 }  // namespace
 
 // Moves every projectile of a list once; one that has reached the ground is
-// spent: hidden, taken out of its list (it stays in vecGameObjects), heard
-// and seen bursting. Returns the list indices that were spent, in order.
-static std::vector<size_t> MoveProjectiles(CGame* pGame, std::vector<CBullet*>& vecList,
-                                           D3DXVECTOR3& vPosition) {
-    std::vector<size_t> vecSpent;
+// spent: taken out of its list and the scene and deleted, heard and seen
+// bursting. A player shell takes its own muzzle flash with it if that still
+// burns.
+static void MoveProjectiles(CGame* pGame, std::vector<CBullet*>& vecList, D3DXVECTOR3& vPosition,
+                            bool bTakesFlash) {
     for (size_t i = 0; i < vecList.size();) {
         CBullet* pBullet = vecList[i];
         pBullet->Update(pGame->fDeltaTime, pGame->fRenderTime);
         pBullet->GetWorldPosition(vPosition);
-        if (vPosition.y <= GroundHeight(vPosition.x, vPosition.z)) {
-            pBullet->bActive = false;
-            vecList.erase(vecList.begin() + static_cast<std::ptrdiff_t>(i));
-            // A missile still flying through a level reset is no longer among the
-            // game objects: this list was its last owner.
-            auto& vecObjects = pGame->vecGameObjects;
-            if (std::find(vecObjects.begin(), vecObjects.end(), pBullet) == vecObjects.end()) delete pBullet;
-            FSOUND_PlaySound(FSOUND_FREE, g_pExplode4Sample);
-            pGame->AddFloorParticles(vPosition);
-            vecSpent.push_back(i);
-        } else {
+        const bool bLanded = vPosition.y <= GroundHeight(vPosition.x, vPosition.z);
+        if (!bLanded && !FlownOut(vPosition)) {
             i++;
+            continue;
         }
+        vecList.erase(vecList.begin() + static_cast<std::ptrdiff_t>(i));
+        if (bTakesFlash) pGame->DeleteFireParticles(pBullet->pMuzzleFlash);
+        pGame->DeleteProjectile(pBullet);
+        if (!bLanded) continue;  // gone unseen, far beyond the wall
+        FSOUND_PlaySound(FSOUND_FREE, g_pExplode4Sample);
+        pGame->AddFloorParticles(vPosition);
     }
-    return vecSpent;
 }
 
 static void PlayFrame(CGame* pGame) {
@@ -141,10 +163,12 @@ static void PlayFrame(CGame* pGame) {
         pGame->vecLaunchers[i]->Update(offset1, pGame->vPlayerPosition, g_vecAIMen[i]->matWorld);
     }
 
-    UpdateParticles(pGame->vecFireParticles, pGame->fDeltaTime);
-    UpdateParticles(pGame->vecFloorParticles, pGame->fDeltaTime);
-    UpdateParticles(pGame->vecTankParticles, pGame->fDeltaTime);
-    UpdateParticles(pGame->vecRespawnParticles, pGame->fDeltaTime);
+    UpdateParticles(pGame, pGame->vecFireParticles);
+    UpdateParticles(pGame, pGame->vecFloorParticles);
+    UpdateParticles(pGame, pGame->vecTankParticles);
+    UpdateParticles(pGame, pGame->vecRespawnParticles);
+    // The wheel dust recycles and lasts the level; its two emitters keep
+    // their places in the list, rear-left first.
     for (size_t i = 0; i < pGame->vecWheelParticles.size(); i++) {
         CParticleSystem* pSystem = pGame->vecWheelParticles[i];
         if (!pSystem) continue;
@@ -153,16 +177,9 @@ static void PlayFrame(CGame* pGame) {
         if (i == 1) pSystem->SetEmitterPosition(g_pPlayerTank->vCorners[3]);
     }
 
-    MoveProjectiles(pGame, pGame->vecMissiles, pGame->vMissilePosition);
-    // A spent player shell takes the muzzle flash with its own list index.
-    for (size_t nIndex : MoveProjectiles(pGame, pGame->vecPlayerBullets, pGame->vPlayerBulletPosition)) {
-        if (nIndex < pGame->vecFireParticles.size()) {
-            delete pGame->vecFireParticles[nIndex];
-            pGame->vecFireParticles.erase(pGame->vecFireParticles.begin() +
-                                          static_cast<std::ptrdiff_t>(nIndex));
-        }
-    }
-    MoveProjectiles(pGame, pGame->vecEnemyBullets, pGame->vEnemyBulletPosition);
+    MoveProjectiles(pGame, pGame->vecMissiles, pGame->vMissilePosition, false);
+    MoveProjectiles(pGame, pGame->vecPlayerBullets, pGame->vPlayerBulletPosition, true);
+    MoveProjectiles(pGame, pGame->vecEnemyBullets, pGame->vEnemyBulletPosition, false);
 
     if (g_bFire) pGame->PlayerFire();
     for (int i = 0; i < pGame->nActiveEnemies && i < ENEMY_TANK_COUNT; i++) {
@@ -218,6 +235,9 @@ void CGame::Update() {
     switch (GetGameState()) {
         case STATE_MENU:
             SetInputMode(INPUT_MODE_MENU);
+            // A new game starts with the first level's exponential fog,
+            // whatever mode the last game's level left.
+            SetFogVertexMode(D3DFOG_EXP);
             ResetLevel();
             SetLevel(1);
             nActiveEnemies = GetLevel();

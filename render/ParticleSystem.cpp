@@ -348,3 +348,7 @@ void CParticleSystem::Restart() {
         if (dwLiveCount > 0) --dwLiveCount;
     }
 }
+
+bool CParticleSystem::IsFinished() const {
+    return !bRecycle && pLiveParticles == nullptr && dwLiveCount >= dwParticleLimit;
+}

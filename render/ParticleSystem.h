@@ -83,6 +83,10 @@ public:
     HRESULT Render(IDirect3DDevice9* pDevice);
     // Retires every live particle at once.
     void Restart();
+    // A burst (no recycling) that has released its whole limit and has no
+    // particle left alive will never show anything again; an emitter that
+    // recycles never finishes.
+    bool IsFinished() const;
 
     DWORD dwBatchStart;
     DWORD dwBatchSize;

@@ -44,6 +44,7 @@ protected:
     void SetUp() override {
         GameCoreTest::SetUp();
         if (HasFatalFailure()) return;
+        CountedBullet::nDeleted = 0;
         pt::ResetSound();
         InitialiseSound();
         pTerrain = new CTerrain(g_pDirectXManager->GetDevice(), "./textures/terrainTEX/map.raw", 64, 64, 10, 0.5f);
@@ -112,10 +113,16 @@ protected:
     // Spots far from the player and 50 apart, so that nothing meets by chance.
     static D3DXVECTOR3 Far(int n) { return D3DXVECTOR3(1000.0f + 50.0f * n, 0.0f, 1000.0f); }
 
+    // A projectile that counts its deletions.
+    struct CountedBullet : CBullet {
+        ~CountedBullet() override { nDeleted++; }
+        static int nDeleted;
+    };
+
     // A projectile in flight whose box is placed at vAt, as its last drawing
     // would have left it; the game objects own it, as they own every shot.
     CBullet* Shot(std::vector<CBullet*>& list, D3DXVECTOR3 vAt) {
-        CBullet* p = PlaceBox(new CBullet, vAt, SHOT_HALF);
+        CBullet* p = PlaceBox(new CountedBullet, vAt, SHOT_HALF);
         p->strKind = KIND_BULLET;
         D3DXMatrixTranslation(&p->matWorld, vAt.x, vAt.y, vAt.z);
         list.push_back(p);
@@ -151,6 +158,8 @@ protected:
     CGame game;
     CTerrain* pTerrain = nullptr;
 };
+
+int CollisionTest::CountedBullet::nDeleted = 0;
 
 // ---------------------------------------------------------------- each rule alone
 
@@ -231,9 +240,12 @@ TEST_P(EachRule, ActsWhenTheBoxesOverlapOrTouchAndOnlyThen) {
     }
 
     if (pShot) {
-        EXPECT_EQ(pShot->bActive, !bMeet);
         EXPECT_EQ(pList->size(), bMeet ? 0u : 1u) << "a projectile that hit leaves its list";
-        EXPECT_TRUE(Owned(pShot)) << "and stays among the game objects";
+        EXPECT_EQ(Owned(pShot), !bMeet) << "and the game objects";
+        EXPECT_EQ(CountedBullet::nDeleted, bMeet ? 1 : 0) << "and is deleted at once";
+        if (!bMeet) {
+            EXPECT_TRUE(pShot->bActive);
+        }
     }
     if (bMeet && pShot)
         ExpectBurstAt(vShotAt);
@@ -334,8 +346,9 @@ TEST_F(CollisionTest, ShellsTakenOutAreGoneForTheRulesThatFollow) {
     game.CheckCollisions();
 
     EXPECT_EQ(game.vecPlayerBullets, (std::vector<CBullet*>{pMiss, pSpent}));
-    for (CBullet* p : {pA, pB, pC, pD}) EXPECT_FALSE(p->bActive);
-    EXPECT_EQ(game.vecGameObjects.size(), 6u);
+    for (CBullet* p : {pA, pB, pC, pD}) EXPECT_FALSE(Owned(p));
+    EXPECT_EQ(game.vecGameObjects, (std::vector<CGameObject*>{pMiss, pSpent}));
+    EXPECT_EQ(CountedBullet::nDeleted, 4) << "each shell that hit, once";
     EXPECT_TRUE(g_vecAIMen[3]->bActive) << "the tower took both shells first";
     EXPECT_EQ(g_pEnemyTanks[4]->nHealth, 100);
     EXPECT_FALSE(g_vecAIMen[0]->bActive);
@@ -418,7 +431,8 @@ TEST_F(CollisionTest, AtMostOneEnemyShellAndOneMissileHurtThePlayerInAPass) {
     EXPECT_EQ(g_pPlayerTank->fHealth, 50.0f);
     EXPECT_EQ(game.vecEnemyBullets, (std::vector<CBullet*>{pSpentShell, pSpentShell2}));
     EXPECT_EQ(game.vecMissiles, std::vector<CBullet*>{pSpentMissile});
-    EXPECT_EQ(game.vecGameObjects.size(), 7u);
+    EXPECT_EQ(game.vecGameObjects, (std::vector<CGameObject*>{pSpentShell, pSpentShell2, pSpentMissile}));
+    EXPECT_EQ(CountedBullet::nDeleted, 4);
 }
 
 // The burst starts where the shell that hit stands, not another in flight.

@@ -2,7 +2,9 @@
 // releases over the first updates, and clearing the effects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game_core_fixture.h"
@@ -184,5 +186,68 @@ TEST_F(GameCoreTest, ClearEffectsDeletesFourListsAndKeepsTheRespawnFountains) {
     delete pFountain;
     game.vecRespawnParticles.clear();
 }
+
+// ---------------------------------------------------------------- finished effects
+
+// A frame of play with nobody else about: no enemy tank out, the missile men
+// down, so that the only effects are the ones a test makes.
+class FinishedEffect : public gametest::LoadedGameTest, public ::testing::WithParamInterface<EffectCase> {
+protected:
+    void SetUp() override {
+        LoadedGameTest::SetUp();
+        if (HasFatalFailure()) return;
+        SetGameState(STATE_PLAYING);
+        SetPauseState(0);
+        g_bPlayStarted = true;
+        g_bRestartGetReady = false;
+        game.nActiveEnemies = 0;
+        game.ActivateEnemies();
+        for (CGameObject* p : game.vecGameObjects)
+            if (p->strKind == KIND_AI_MEN) p->bActive = false;
+        Frame();  // the wheel dust starts
+        ASSERT_EQ(game.vecWheelParticles.size(), 2u);
+    }
+    void Frame() {
+        pt::AdvanceFakeClockMs(16);
+        game.fDeltaTime = 0.016f;
+        game.Update();
+    }
+};
+
+// A burst stays in its list while anything of it shows and is gone once its
+// last particle has died; a fountain the same, after releasing all 200; the
+// wheel dust, which recycles, stays all the while.
+TEST_P(FinishedEffect, LeavesItsListOnceItsLastParticleHasDied) {
+    const EffectCase& c = GetParam();
+    const std::vector<CParticleSystem*>& list = game.*c.list;
+    const size_t nBefore = list.size();
+    (game.*c.spawn)(D3DXVECTOR3(0, 10, 0));
+    ASSERT_EQ(list.size(), nBefore + 1);
+    CParticleSystem* pSystem = list.back();
+    const float fReleaseSpan = 0.016f * (c.limit / c.releaseCount - 1);
+    int nFrames = 0;
+    while (std::find(list.begin(), list.end(), pSystem) != list.end() && nFrames < 1000) {
+        Frame();
+        nFrames++;
+        EXPECT_EQ(game.vecWheelParticles.size(), 2u);
+    }
+    const float fGone = 0.016f * nFrames;
+    EXPECT_GE(fGone, c.lifetime + fReleaseSpan - 0.001f) << "not before its last particle died";
+    EXPECT_LE(fGone, c.lifetime + fReleaseSpan + 0.033f) << "at the update in which it died";
+    EXPECT_EQ(list.size(), nBefore);
+    for (int i = 0; i < 200; i++) Frame();
+    EXPECT_EQ(game.vecWheelParticles.size(), 2u) << "the dust recycles and stays";
+    EXPECT_NE(game.vecWheelParticles[0]->pLiveParticles, nullptr);
+}
+
+std::vector<EffectCase> Bursts() {
+    std::vector<EffectCase> v;
+    for (const EffectCase& c : kEffects)
+        if (!c.recycle) v.push_back(c);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FinishedEffect, ::testing::ValuesIn(Bursts()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

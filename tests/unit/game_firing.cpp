@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "entities/AIMen.h"
 #include "entities/AIMenLauncher.h"
 #include "entities/Bullet.h"
 #include "entities/EnemyTankCanon.h"
+#include "entities/PlayerTank.h"
 #include "entities/PlayerTankCanon.h"
+#include "game/Controls.h"
 #include "game_core_fixture.h"
 #include "render/ParticleSystem.h"
+#include "scratch_folder.h"
+#include "shell/MouseManager.h"
 #include "shell/Sound.h"
 
 namespace {
@@ -65,6 +70,7 @@ protected:
         game.vecEnemyBullets.clear();
         game.vecMissiles.clear();
         game.ClearEffects();
+        game.projectileMeshes.Release();
         g_pPlayerTankCanon = nullptr;
         delete pGun;
         for (CEnemyTankCanon*& p : game.pEnemyTankCanons) {
@@ -273,6 +279,8 @@ TEST_P(Shot, StartsInItsGunsFrameAndJoinsItsLists) {
     if (c.flash) {
         ASSERT_EQ(game.vecFireParticles.size(), 1u);
         EXPECT_TRUE(VecNear(game.vecFireParticles[0]->vEmitterPosition, p->vMuzzlePosition, 0));
+        // Only a player shell takes its flash when it lands.
+        EXPECT_EQ(p->pMuzzleFlash, c.list == &CGame::vecPlayerBullets ? game.vecFireParticles[0] : nullptr);
     } else {
         EXPECT_TRUE(game.vecFireParticles.empty());
     }
@@ -297,8 +305,6 @@ INSTANTIATE_TEST_SUITE_P(
                  [](CGame&) { return 3.0f; }, 0.0f, 0.0f, 2.0f, false, "./Sounds/rocket_launcher.mp3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Every player shot brings its own flash, so a spent shell can always take
-// the flash of its own index.
 TEST_F(FiringTest, ShotsJoinTheListsInTheOrderTheyAreFired) {
     IdleFrames(45);
     game.PlayerFire();
@@ -313,6 +319,211 @@ TEST_F(FiringTest, ShotsJoinTheListsInTheOrderTheyAreFired) {
     EXPECT_EQ(game.vecGameObjects[2], game.vecMissiles[0]);
     EXPECT_EQ(game.vecGameObjects[3], game.vecPlayerBullets[1]);
     EXPECT_EQ(game.vecFireParticles.size(), 3u) << "two player flashes and one enemy flash, none for the missile";
+}
+
+// ---------------------------------------------------------------- shared meshes
+
+// One player shell, one enemy shell and one missile, each after its gap.
+void FireEachKind(CGame& game, const std::function<void(int)>& idle) {
+    idle(45);
+    game.PlayerFire();
+    game.EnemyFire(1, true, true);
+}
+
+// The file is read at the first shot only: with it gone afterwards, later
+// shots still fly with the same mesh and a box of the same size.
+TEST_F(FiringTest, EveryShotOfAFileFliesWithTheMeshReadAtTheFirst) {
+    ScratchFolder folder;
+    std::filesystem::create_directories("models");
+    for (const char* szFile : {"models/Bullet.X", "models/missile.X"})
+        std::filesystem::copy_file(std::filesystem::path(TREADMOOR_RUN_DIR) / szFile, szFile);
+    pt::CaptureDialogs(true);
+    const auto idle = [this](int n) { IdleFrames(n); };
+    FireEachKind(game, idle);
+    std::filesystem::remove_all("models");
+    FireEachKind(game, idle);
+    FireEachKind(game, idle);
+    EXPECT_TRUE(pt::MessageBoxes().empty());
+
+    CBullet own;
+    own.SetMeshFile(std::string(TREADMOOR_RUN_DIR) + "/models/Bullet.X");
+    ASSERT_TRUE(own.Load(g_pDirectXManager->GetDevice()));
+    std::vector<CBullet*> vecShells = game.vecPlayerBullets;
+    vecShells.insert(vecShells.end(), game.vecEnemyBullets.begin(), game.vecEnemyBullets.end());
+    ASSERT_EQ(vecShells.size(), 6u);
+    ASSERT_EQ(game.vecMissiles.size(), 3u);
+    for (CBullet* p : vecShells) {
+        EXPECT_EQ(p->pMesh, vecShells[0]->pMesh);
+        ASSERT_NE(p->pBoundingBox, nullptr);
+        EXPECT_TRUE(VecNear(p->pBoundingBox->aabb.vLocalMin, own.pBoundingBox->aabb.vLocalMin, 0));
+        EXPECT_TRUE(VecNear(p->pBoundingBox->aabb.vLocalMax, own.pBoundingBox->aabb.vLocalMax, 0));
+    }
+    for (CBullet* p : game.vecMissiles) {
+        EXPECT_EQ(p->pMesh, game.vecMissiles[0]->pMesh);
+        EXPECT_NE(p->pBoundingBox, nullptr);
+    }
+    ASSERT_NE(vecShells[0]->pMesh, nullptr);
+    EXPECT_NE(vecShells[0]->pMesh, game.vecMissiles[0]->pMesh);
+    EXPECT_GT(vecShells[0]->pMesh->dwNumMaterials, 0u);
+}
+
+// A mesh that cannot be read says so once, not at every shot; the shots
+// still fly, without a box, and the other file is not affected.
+TEST_F(FiringTest, AShellMeshThatFailsShowsItsBoxOnce) {
+    ScratchFolder folder;
+    std::filesystem::create_directories("models");
+    std::filesystem::copy_file(std::filesystem::path(TREADMOOR_RUN_DIR) / "models/missile.X", "models/missile.X");
+    pt::CaptureDialogs(true);
+    const auto idle = [this](int n) { IdleFrames(n); };
+    for (int i = 0; i < 3; i++) FireEachKind(game, idle);
+
+    ASSERT_EQ(pt::MessageBoxes().size(), 1u);
+    EXPECT_EQ(pt::MessageBoxes()[0].text, "X mesh loading FAILED");
+    ASSERT_EQ(game.vecPlayerBullets.size(), 3u);
+    ASSERT_EQ(game.vecEnemyBullets.size(), 3u);
+    for (CBullet* p : game.vecPlayerBullets) EXPECT_EQ(p->pBoundingBox, nullptr);
+    for (CBullet* p : game.vecEnemyBullets) EXPECT_EQ(p->pBoundingBox, nullptr);
+    for (CBullet* p : game.vecMissiles) EXPECT_NE(p->pBoundingBox, nullptr);
+    // Drawn, a shot without a mesh draws nothing and keeps its empty box.
+    game.vecPlayerBullets[0]->Render(g_pDirectXManager->GetDevice());
+    AABB box;
+    game.vecPlayerBullets[0]->GetBoundingBox(box);
+    EXPECT_GT(box.vWorldMin.x, box.vWorldMax.x);
+}
+
+// ---------------------------------------------------------------- a long level
+
+// A loaded game in play, driven frame by frame as WinMain's loop does, with
+// the fire button held.
+class LongPlayTest : public gametest::LoadedGameTest {
+protected:
+    void SetUp() override {
+        LoadedGameTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(g_pMouseManager->Init(g_hInstance, g_hWnd));
+        nScene = game.vecGameObjects.size();
+        SetGameState(STATE_PLAYING);
+        SetInputMode(INPUT_MODE_PLAYING);
+        SetPauseState(0);
+        g_bPlayStarted = true;
+        g_bRestartGetReady = false;
+        game.nActiveEnemies = ENEMY_TANK_COUNT;
+        game.ActivateEnemies();
+        game.fLastTick = static_cast<float>(GetTickCount());
+    }
+    void TearDown() override {
+        pt::SetMouseButton(0, false);
+        g_pMouseManager->Release();
+        pt::ResetInput();
+        LoadedGameTest::TearDown();
+    }
+    void Frame() {
+        pt::AdvanceFakeClockMs(16);
+        game.fCurrentTick = static_cast<float>(GetTickCount());
+        game.fElapsedMs = game.fCurrentTick - game.fLastTick;
+        game.fDeltaTime = game.fElapsedMs / 1000;
+        game.Update();
+        game.Render();
+        game.fLastTick = game.fCurrentTick;
+        g_pPlayerTank->nLives = PLAYER_LIVES;  // never out of the game
+    }
+    size_t InFlight() const {
+        return game.vecPlayerBullets.size() + game.vecEnemyBullets.size() + game.vecMissiles.size();
+    }
+    // Every projectile in flight is in the scene once, after the scene's own
+    // objects, and nothing else has joined it.
+    ::testing::AssertionResult SceneIsLive() const {
+        if (game.vecGameObjects.size() != nScene + InFlight())
+            return ::testing::AssertionFailure()
+                   << game.vecGameObjects.size() << " objects, " << nScene << " + " << InFlight() << " live";
+        for (const std::vector<CBullet*>* pList : {&game.vecPlayerBullets, &game.vecEnemyBullets, &game.vecMissiles})
+            for (CBullet* p : *pList)
+                if (std::count(game.vecGameObjects.begin() + nScene, game.vecGameObjects.end(), p) != 1)
+                    return ::testing::AssertionFailure() << "a projectile in flight is not in the scene once";
+        for (const std::vector<CParticleSystem*>* pList :
+             {&game.vecFireParticles, &game.vecFloorParticles, &game.vecTankParticles, &game.vecRespawnParticles})
+            for (CParticleSystem* p : *pList)
+                if (p->IsFinished()) return ::testing::AssertionFailure() << "a finished effect is kept";
+        return ::testing::AssertionSuccess();
+    }
+
+    size_t nScene = 0;
+};
+
+TEST_F(LongPlayTest, ManyShotsLeaveTheSceneAndTheEffectListsTheirLiveSize) {
+    const pt::D3D9NullRecord& r = pt::NullDeviceRecord();
+    Frame();  // the wheel dust starts; nothing fired yet
+    ASSERT_EQ(InFlight(), 0u);
+    const unsigned nBuffers = r.liveVertexBuffers, nIndexBuffers = r.liveIndexBuffers, nTextures = r.liveTextures;
+    pt::SetMouseButton(0, true);
+    int nPlayerShots = 0;
+    size_t nMostInFlight = 0, nMostEffects = 0;
+    for (int i = 0; i < 3000; i++) {  // 48 seconds of play
+        const size_t nBefore = game.vecPlayerBullets.size();
+        Frame();
+        if (game.vecPlayerBullets.size() > nBefore) nPlayerShots++;
+        ASSERT_TRUE(SceneIsLive()) << "frame " << i;
+        nMostInFlight = std::max(nMostInFlight, InFlight());
+        nMostEffects = std::max(nMostEffects, game.vecFireParticles.size() + game.vecFloorParticles.size() +
+                                                  game.vecTankParticles.size() + game.vecRespawnParticles.size());
+    }
+    EXPECT_GE(nPlayerShots, 20) << "the fire button was held";
+    EXPECT_LT(nMostInFlight, 40u);
+    EXPECT_LT(nMostEffects, 20u);
+    EXPECT_EQ(game.vecWheelParticles.size(), 2u) << "the wheel dust stays";
+
+    // With nobody firing, everything in flight lands and every burst ends.
+    pt::SetMouseButton(0, false);
+    game.nActiveEnemies = 0;
+    for (CAIMen* p : g_vecAIMen) p->bActive = false;
+    for (int i = 0; i < 2000; i++) Frame();
+    EXPECT_EQ(InFlight(), 0u);
+    EXPECT_EQ(game.vecGameObjects.size(), nScene);
+    EXPECT_TRUE(game.vecFireParticles.empty());
+    EXPECT_TRUE(game.vecFloorParticles.empty());
+    EXPECT_TRUE(game.vecTankParticles.empty());
+    EXPECT_TRUE(game.vecRespawnParticles.empty());
+    EXPECT_EQ(game.vecWheelParticles.size(), 2u);
+    // Their device objects went with them: once the shared meshes go too,
+    // the device holds what it held before the first shot.
+    game.projectileMeshes.Release();
+    EXPECT_EQ(r.liveVertexBuffers, nBuffers);
+    EXPECT_EQ(r.liveIndexBuffers, nIndexBuffers);
+    EXPECT_EQ(r.liveTextures, nTextures);
+}
+
+// A missile aimed level never comes down: far beyond the wall it is done,
+// with no burst, since no one is there to see it.
+TEST_F(LongPlayTest, AProjectileFarBeyondTheWallIsDoneWithoutABurst) {
+    game.nActiveEnemies = 0;
+    for (CAIMen* p : g_vecAIMen) p->bActive = false;
+    Frame();
+    const auto missile = [this](D3DXVECTOR3 vAt) {
+        CBullet* p = new CBullet;
+        p->SetMeshFile("./models/missile.X");
+        D3DXMATRIX matFrame;
+        D3DXMatrixTranslation(&matFrame, vAt.x, vAt.y, vAt.z);
+        p->SetParentMatrix(matFrame);
+        EXPECT_TRUE(p->LoadShared(g_pDirectXManager->GetDevice(), game.projectileMeshes));
+        p->SetPosition(D3DXVECTOR3(0, 0, 0));
+        p->SetSpeed(2.0f);
+        p->strKind = KIND_BULLET;
+        game.vecMissiles.push_back(p);
+        game.vecGameObjects.push_back(p);
+        return p;
+    };
+    CBullet* pLeaving = missile(D3DXVECTOR3(0, 500, 2995));
+    CBullet* pHigh = missile(D3DXVECTOR3(0, 2990, 0));  // flies along z at that height: stays
+    const size_t nBursts = game.vecFloorParticles.size();
+    for (int i = 0; i < 3; i++) {
+        Frame();
+        ASSERT_EQ(game.vecMissiles.size(), 2u) << "at most 3000 out it flies on, frame " << i;
+    }
+    Frame();  // drawn beyond 3000 in the last frame
+    EXPECT_EQ(game.vecMissiles, std::vector<CBullet*>{pHigh});
+    EXPECT_EQ(std::count(game.vecGameObjects.begin(), game.vecGameObjects.end(), pLeaving), 0);
+    EXPECT_EQ(game.vecGameObjects.size(), nScene + 1);
+    EXPECT_EQ(game.vecFloorParticles.size(), nBursts);
 }
 
 }  // namespace

@@ -127,6 +127,31 @@ TEST_F(LevelTest, LevelFiveClearsTheFogAgain) {
     for (CEnemyTank* p : g_pEnemyTanks) EXPECT_TRUE(p->bActive);
 }
 
+// Only levels 4 and 5 set the fog mode: a new game puts the first level's
+// exponential fog back, or levels 1 to 3 would keep level 4's linear fog.
+TEST_F(LevelTest, ANewGameAfterOneThatEndedInLevelFourHasTheFirstLevelsFog) {
+    StartLevel(3);
+    game.nFlagsLeft = 0;
+    game.CheckLevelProgress();
+    ASSERT_EQ(game.GetLevel(), 4);
+    ASSERT_EQ(RenderState(D3DRS_FOGVERTEXMODE), static_cast<DWORD>(D3DFOG_LINEAR));
+
+    SetGameState(STATE_MENU);
+    game.Update();
+    game.Update();  // the level's density follows from the menu's second frame
+    EXPECT_EQ(game.GetLevel(), 1);
+    EXPECT_EQ(RenderState(D3DRS_FOGVERTEXMODE), static_cast<DWORD>(D3DFOG_EXP));
+    EXPECT_FLOAT_EQ(FogDensity(), 0.0f);
+
+    // Level 2's density then fogs as it should.
+    SetGameState(STATE_PLAYING);
+    game.nFlagsLeft = 0;
+    game.CheckLevelProgress();
+    EXPECT_EQ(game.GetLevel(), 2);
+    EXPECT_EQ(RenderState(D3DRS_FOGVERTEXMODE), static_cast<DWORD>(D3DFOG_EXP));
+    EXPECT_FLOAT_EQ(FogDensity(), 0.0019f);
+}
+
 struct UnfinishedCase {
     int level;
     int state;

@@ -340,10 +340,8 @@ TEST_F(ResetLevelTest, PutsTheLevelBackToItsStart) {
     EXPECT_EQ(game.vecGameObjects, sceneBefore);
     EXPECT_TRUE(game.vecPlayerBullets.empty());
     EXPECT_TRUE(game.vecEnemyBullets.empty());
-    // The missile keeps flying, undrawn, until it reaches the ground.
-    ASSERT_EQ(game.vecMissiles.size(), 1u);
-    EXPECT_EQ(game.vecMissiles[0], pMissile);
-    EXPECT_FALSE(pMissile->bActive);
+    // The missile in flight is gone too: nothing of the last level flies on.
+    EXPECT_TRUE(game.vecMissiles.empty());
     EXPECT_FALSE(InScene(game, pMissile));
 
     for (CStaticMesh* p : g_vecFlags) EXPECT_TRUE(p->bActive);

@@ -195,31 +195,37 @@ TEST_F(UpdateTest, ProjectilesThatReachTheGroundAreSpentTogetherAndTheirListDrop
 
     ASSERT_EQ(game.vecMissiles.size(), 1u);
     EXPECT_EQ(game.vecMissiles[0], pFlying);
-    EXPECT_FALSE(pFirst->bActive);
-    EXPECT_FALSE(pSecond->bActive);
     EXPECT_TRUE(pFlying->bActive);
     EXPECT_EQ(game.vecFloorParticles.size(), nBursts + 2);
-    EXPECT_NE(std::find(game.vecGameObjects.begin(), game.vecGameObjects.end(), pFirst),
-              game.vecGameObjects.end())
-        << "a spent projectile stays among the game objects, hidden";
+    for (CBullet* pSpent : {pFirst, pSecond})
+        EXPECT_EQ(std::find(game.vecGameObjects.begin(), game.vecGameObjects.end(), pSpent),
+                  game.vecGameObjects.end())
+            << "a spent projectile is deleted and leaves the game objects";
+    EXPECT_NE(std::find(game.vecGameObjects.begin(), game.vecGameObjects.end(), pFlying),
+              game.vecGameObjects.end());
 }
 
-TEST_F(UpdateTest, ASpentPlayerShellTakesTheMuzzleFlashWithItsIndex) {
+TEST_F(UpdateTest, ASpentPlayerShellTakesItsOwnMuzzleFlash) {
     StartPlaying();
     Frame();
     const float ground = g_pTerrain->getHeight(0, 100);
-    ProjectileAt(game.vecPlayerBullets, D3DXVECTOR3(0, ground + 50, 100));
-    ProjectileAt(game.vecPlayerBullets, D3DXVECTOR3(0, ground - 1, 100));
+    CBullet* pFlying = ProjectileAt(game.vecPlayerBullets, D3DXVECTOR3(0, ground + 50, 100));
+    CBullet* pLanding = ProjectileAt(game.vecPlayerBullets, D3DXVECTOR3(0, ground - 1, 100));
     game.AddFireParticles(D3DXVECTOR3(0, 0, 0));
     game.AddFireParticles(D3DXVECTOR3(1, 0, 0));
-    CParticleSystem* pFirstFlash = game.vecFireParticles[game.vecFireParticles.size() - 2];
+    CParticleSystem* pLandingFlash = game.vecFireParticles[game.vecFireParticles.size() - 2];
+    CParticleSystem* pFlyingFlash = game.vecFireParticles.back();
+    // Paired the other way round from their list places.
+    pLanding->pMuzzleFlash = pLandingFlash;
+    pFlying->pMuzzleFlash = pFlyingFlash;
     const size_t nFlashes = game.vecFireParticles.size();
 
     Frame();
 
-    EXPECT_EQ(game.vecPlayerBullets.size(), 1u);
+    EXPECT_EQ(game.vecPlayerBullets, std::vector<CBullet*>{pFlying});
     ASSERT_EQ(game.vecFireParticles.size(), nFlashes - 1);
-    EXPECT_EQ(game.vecFireParticles.back(), pFirstFlash) << "the flash at index 1 went with shell 1";
+    EXPECT_EQ(game.vecFireParticles.back(), pFlyingFlash) << "the landing shell took its own flash";
+    EXPECT_EQ(pFlying->pMuzzleFlash, pFlyingFlash);
 }
 
 TEST_F(UpdateTest, TheCameraComesInCloseBeyond250AndGoesBackInside240) {

@@ -3,6 +3,8 @@
 // the point-sprite states, the batched ring of locks and draws, and what
 // each failure returns and writes to the debugger.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <unistd.h>
 
 #include <cmath>
@@ -570,6 +572,63 @@ TEST_F(ParticleSystemTest, RestartRetiresEveryLiveParticleAndKeepsTheClock) {
     EXPECT_EQ(p->dwLiveCount, 0u);
     EXPECT_EQ(p->fCurrentTime, 0.5f);
     EXPECT_EQ(p->fLastReleaseTime, 0.5f);
+}
+
+// Finished means nothing will ever show again: the whole limit released and
+// none alive. Only a burst finishes; a recycling emitter never does.
+TEST_F(ParticleSystemTest, OnlyABurstWithEverythingReleasedAndNothingAliveIsFinished) {
+    struct Case {
+        const char* name;
+        bool bRecycle;
+        std::function<void(CParticleSystem&)> run;
+        bool bFinished;
+    };
+    const Case cases[] = {
+        {"a burst not yet updated", false, [](CParticleSystem&) {}, false},
+        {"a burst whose time has not advanced", false, [](CParticleSystem& s) { s.Update(0.0f); }, false},
+        {"a burst with its particles alive", false, [](CParticleSystem& s) { s.Update(0.25f); }, false},
+        {"a burst whose particles have all died", false,
+         [](CParticleSystem& s) {
+             s.Update(0.25f);
+             s.Update(1.0f);
+         },
+         true},
+        {"a burst released in two parts, the second still to come", false,
+         [](CParticleSystem& s) {
+             s.SetReleaseCount(3);
+             s.Update(0.25f);
+             s.Update(1.0f);
+         },
+         false},
+        {"a burst restarted while alive releases again", false,
+         [](CParticleSystem& s) {
+             s.Update(0.25f);
+             s.Restart();
+         },
+         false},
+        {"a restart after the burst died revives nothing", false,
+         [](CParticleSystem& s) {
+             s.Update(0.25f);
+             s.Update(1.0f);
+             s.Restart();
+         },
+         true},
+        {"a recycling emitter with nothing alive", true,
+         [](CParticleSystem& s) {
+             s.SetReleasePeriod(10.0f);
+             s.Update(0.25f);
+             s.Update(1.0f);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = Still(5, 5);
+        p->SetLifetime(0.5f);
+        p->SetRecycle(c.bRecycle);
+        c.run(*p);
+        EXPECT_EQ(p->IsFinished(), c.bFinished);
+    }
 }
 
 // ---------------------------------------------------------------- motion
