@@ -389,6 +389,7 @@ private:
     void Upload(Texture* pTexture);
     void SetVertexArrays(const DrawCall& c, uintptr_t base);
     void BindBuffer(GLenum target, GLuint name);
+    void DeleteTexture(uint32_t* pName);
     static bool Drawable(const Buffer* b) {
         return b && b->backendName && !b->Locked() && b->staleBegin == b->staleEnd;
     }
@@ -657,16 +658,18 @@ void GlDevice::Shutdown() {
 
 void GlDevice::FillCaps(D3DCAPS9* pCaps) { *pCaps = caps_; }
 
-void GlDevice::SurfaceFreed(Surface* s) {
-    if (s->backendName && MakeCurrent()) {
-        const GLuint name = s->backendName;
+void GlDevice::DeleteTexture(uint32_t* pName) {
+    if (*pName && MakeCurrent()) {
+        const GLuint name = *pName;
         glDeleteTextures(1, &name);
         for (auto& b : boundTexture_) {
             if (b == name) b = 0;
         }
     }
-    s->backendName = 0;
+    *pName = 0;
 }
+
+void GlDevice::SurfaceFreed(Surface* s) { DeleteTexture(&s->backendName); }
 
 void GlDevice::BindBuffer(GLenum target, GLuint name) {
     GLuint& bound = target == GL_ARRAY_BUFFER ? arrayBuffer_ : elementBuffer_;
@@ -703,16 +706,7 @@ void GlDevice::BufferFreed(Buffer* b) {
     b->backendName = 0;
 }
 
-void GlDevice::TextureFreed(Texture* t) {
-    if (t->backendName && MakeCurrent()) {
-        const GLuint name = t->backendName;
-        glDeleteTextures(1, &name);
-        for (auto& b : boundTexture_) {
-            if (b == name) b = 0;
-        }
-    }
-    t->backendName = 0;
-}
+void GlDevice::TextureFreed(Texture* t) { DeleteTexture(&t->backendName); }
 
 // ---------------------------------------------------------------- clear and present
 HRESULT GlDevice::DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCOLOR color,

@@ -11,6 +11,7 @@
 #include "platform/d3d9.h"
 #include "platform/testing.h"
 #include "support/gl_device.h"
+#include "support/matrices.h"
 
 using namespace platform::testing;
 
@@ -36,13 +37,6 @@ struct LitVertex {  // D3DFVF_XYZ | D3DFVF_NORMAL, and D3DFVF_DIFFUSE in the col
 
 const D3DCOLOR kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff;
 const D3DCOLOR kBackground = 0xff202020;
-
-D3DMATRIX Identity() {
-    D3DMATRIX m;
-    std::memset(&m, 0, sizeof m);
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
 
 // A screen rectangle as a strip, the whole texture over it.
 void WriteQuad(ScreenVertex* q, float x0, float y0, float x1, float y1, D3DCOLOR colour) {
@@ -70,7 +64,7 @@ public:
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(OpenDevice(D3DFMT_D24S8));
-        const D3DMATRIX identity = Identity();
+        const D3DXMATRIX identity = testsupport::Identity();
         // A plain perspective view down +z.
         D3DMATRIX projection;
         std::memset(&projection, 0, sizeof projection);
