@@ -443,11 +443,14 @@ private:
         }
     };
     Combiner combiner_[D3D_MAX_TEXTURE_STAGES];
-    // The material last given to OpenGL, with the specular switch it was given under.
-    bool materialValid_ = false;
-    D3DMATERIAL9 material_{};
-    bool materialSpecular_ = false;
-    bool colourMaterial_ = false;  // GL_COLOR_MATERIAL is on
+    // Each part of the material as OpenGL holds it (diffuse, ambient,
+    // emission, specular, shininess), to give it only what changed.
+    struct MaterialPart {
+        bool known = false;
+        GLfloat v[4] = {};
+    };
+    MaterialPart material_[5];
+    GLenum colourTracked_ = 0;  // what GL_COLOR_MATERIAL has the vertex colours stand in for
     int lastColours_ = -1;
     bool tookDesktop_ = false;
     SDL_Rect windowed_{};  // where the window was before it took the desktop
@@ -980,7 +983,7 @@ void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
     if (!rs[D3DRS_LIGHTING] || rhw) {
         glDisable(GL_LIGHTING);
         glDisable(GL_COLOR_MATERIAL);
-        colourMaterial_ = false;
+        colourTracked_ = 0;
         glDisable(GL_NORMALIZE);
         return;
     }
@@ -1021,34 +1024,39 @@ void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
     } else {
         glDisable(GL_COLOR_MATERIAL);
     }
-    colourMaterial_ = track != 0;
-    if (colourMaterial_) materialValid_ = false;
+    colourTracked_ = track;
     ApplyMaterial();
 }
 
 void GlDevice::ApplyMaterial() {
     const D3DMATERIAL9& m = state_.material;
     const bool specular = state_.renderStates[D3DRS_SPECULARENABLE] != 0;
-    if (materialValid_ && materialSpecular_ == specular &&
-        std::memcmp(&material_, &m, sizeof m) == 0) {
-        return;
+    static const GLenum kParts[5] = {GL_DIFFUSE, GL_AMBIENT, GL_EMISSION, GL_SPECULAR, GL_SHININESS};
+    GLfloat want[5][4] = {};
+    ValueToFloats(m.Diffuse, want[0]);
+    ValueToFloats(m.Ambient, want[1]);
+    ValueToFloats(m.Emissive, want[2]);
+    if (specular) ValueToFloats(m.Specular, want[3]);
+    want[4][0] = std::clamp(m.Power, 0.0f, 128.0f);
+    for (int i = 0; i < 5; i++) {
+        MaterialPart& part = material_[i];
+        // OpenGL ignores what it is given for a part the vertex colours
+        // stand in for, and those colours write over it: it is not known
+        // again until it is given once they stop.
+        const bool tracked = colourTracked_ == kParts[i] ||
+                             (colourTracked_ == GL_AMBIENT_AND_DIFFUSE && i < 2);
+        if (tracked) {
+            part.known = false;
+            continue;
+        }
+        if (part.known && std::memcmp(part.v, want[i], sizeof part.v) == 0) continue;
+        std::memcpy(part.v, want[i], sizeof part.v);
+        part.known = true;
+        if (i == 4)
+            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, want[4][0]);
+        else
+            glMaterialfv(GL_FRONT_AND_BACK, kParts[i], want[i]);
     }
-    // While vertex colours write over part of it, OpenGL's material is not
-    // the one given: it is given again once they stop.
-    materialValid_ = !colourMaterial_;
-    material_ = m;
-    materialSpecular_ = specular;
-    GLfloat v[4];
-    ValueToFloats(m.Diffuse, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, v);
-    ValueToFloats(m.Ambient, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, v);
-    ValueToFloats(m.Emissive, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, v);
-    const GLfloat none[4] = {0, 0, 0, 0};
-    if (specular) ValueToFloats(m.Specular, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? v : none);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
 }
 
 void GlDevice::ApplyLights() {
