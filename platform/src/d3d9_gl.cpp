@@ -389,6 +389,7 @@ private:
     void Upload(Texture* pTexture);
     void SetVertexArrays(const DrawCall& c, uintptr_t base);
     void BindBuffer(GLenum target, GLuint name);
+    void DeleteTexture(uint32_t* pName);
     static bool Drawable(const Buffer* b) {
         return b && b->backendName && !b->Locked() && b->staleBegin == b->staleEnd;
     }
@@ -442,10 +443,14 @@ private:
         }
     };
     Combiner combiner_[D3D_MAX_TEXTURE_STAGES];
-    // The material last given to OpenGL, with the specular switch it was given under.
-    bool materialValid_ = false;
-    D3DMATERIAL9 material_{};
-    bool materialSpecular_ = false;
+    // Each part of the material as OpenGL holds it (diffuse, ambient,
+    // emission, specular, shininess), to give it only what changed.
+    struct MaterialPart {
+        bool known = false;
+        GLfloat v[4] = {};
+    };
+    MaterialPart material_[5];
+    GLenum colourTracked_ = 0;  // what GL_COLOR_MATERIAL has the vertex colours stand in for
     int lastColours_ = -1;
     bool tookDesktop_ = false;
     SDL_Rect windowed_{};  // where the window was before it took the desktop
@@ -656,16 +661,18 @@ void GlDevice::Shutdown() {
 
 void GlDevice::FillCaps(D3DCAPS9* pCaps) { *pCaps = caps_; }
 
-void GlDevice::SurfaceFreed(Surface* s) {
-    if (s->backendName && MakeCurrent()) {
-        const GLuint name = s->backendName;
+void GlDevice::DeleteTexture(uint32_t* pName) {
+    if (*pName && MakeCurrent()) {
+        const GLuint name = *pName;
         glDeleteTextures(1, &name);
         for (auto& b : boundTexture_) {
             if (b == name) b = 0;
         }
     }
-    s->backendName = 0;
+    *pName = 0;
 }
+
+void GlDevice::SurfaceFreed(Surface* s) { DeleteTexture(&s->backendName); }
 
 void GlDevice::BindBuffer(GLenum target, GLuint name) {
     GLuint& bound = target == GL_ARRAY_BUFFER ? arrayBuffer_ : elementBuffer_;
@@ -702,16 +709,7 @@ void GlDevice::BufferFreed(Buffer* b) {
     b->backendName = 0;
 }
 
-void GlDevice::TextureFreed(Texture* t) {
-    if (t->backendName && MakeCurrent()) {
-        const GLuint name = t->backendName;
-        glDeleteTextures(1, &name);
-        for (auto& b : boundTexture_) {
-            if (b == name) b = 0;
-        }
-    }
-    t->backendName = 0;
-}
+void GlDevice::TextureFreed(Texture* t) { DeleteTexture(&t->backendName); }
 
 // ---------------------------------------------------------------- clear and present
 HRESULT GlDevice::DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCOLOR color,
@@ -733,6 +731,13 @@ HRESULT GlDevice::DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCO
     if (flags & D3DCLEAR_ZBUFFER) {
         glClearDepth(z);
         mask |= GL_DEPTH_BUFFER_BIT;
+        // A depth format without stencil never shows the stencil bits that
+        // OpenGL keeps beside the depth: clearing both at once is the quick
+        // clear, where depth alone would have to keep them.
+        if (!HasStencil()) {
+            glClearStencil(0);
+            mask |= GL_STENCIL_BUFFER_BIT;
+        }
     }
     if (flags & D3DCLEAR_STENCIL) {
         glClearStencil(static_cast<GLint>(stencil & 0xFF));
@@ -747,11 +752,17 @@ HRESULT GlDevice::DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCO
         x1 = std::min(x1, vx1), y1 = std::min(y1, vy1);
         if (TestHooks().clipGlToOnePixel) x1 = std::min<LONG>(x1, 1), y1 = std::min<LONG>(y1, 1);
         if (x0 >= x1 || y0 >= y1) return;
-        glScissor(x0, static_cast<GLint>(Height()) - y1, x1 - x0, y1 - y0);
+        // The whole back buffer needs no scissor.
+        const bool whole = x0 == 0 && y0 == 0 && x1 == static_cast<LONG>(Width()) &&
+                           y1 == static_cast<LONG>(Height());
+        if (whole) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x0, static_cast<GLint>(Height()) - y1, x1 - x0, y1 - y0);
+        }
         glClear(mask);
     };
-    glEnable(GL_SCISSOR_TEST);
-    scissorOn_ = true;
     if (count == 0) {
         clearRect(vx0, vy0, vx1, vy1);
     } else {
@@ -972,6 +983,7 @@ void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
     if (!rs[D3DRS_LIGHTING] || rhw) {
         glDisable(GL_LIGHTING);
         glDisable(GL_COLOR_MATERIAL);
+        colourTracked_ = 0;
         glDisable(GL_NORMALIZE);
         return;
     }
@@ -989,10 +1001,9 @@ void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL,
                   rs[D3DRS_SPECULARENABLE] ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
 
-    ApplyMaterial();
-
     // Vertex colours stand in for material colours where the sources say
-    // so and the vertices have them.
+    // so and the vertices have them. OpenGL ignores the material it is
+    // given for what the colours stand in for, so the switch comes first.
     const bool vertexColour = rs[D3DRS_COLORVERTEX] && c.layout.diffuse >= 0;
     const bool diffuse = vertexColour && rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
     const bool ambientFromVertex =
@@ -1010,34 +1021,42 @@ void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
     if (track) {
         glColorMaterial(GL_FRONT_AND_BACK, track);
         glEnable(GL_COLOR_MATERIAL);
-        // The vertices' colours now write over the material OpenGL holds.
-        materialValid_ = false;
     } else {
         glDisable(GL_COLOR_MATERIAL);
     }
+    colourTracked_ = track;
+    ApplyMaterial();
 }
 
 void GlDevice::ApplyMaterial() {
     const D3DMATERIAL9& m = state_.material;
     const bool specular = state_.renderStates[D3DRS_SPECULARENABLE] != 0;
-    if (materialValid_ && materialSpecular_ == specular &&
-        std::memcmp(&material_, &m, sizeof m) == 0) {
-        return;
+    static const GLenum kParts[5] = {GL_DIFFUSE, GL_AMBIENT, GL_EMISSION, GL_SPECULAR, GL_SHININESS};
+    GLfloat want[5][4] = {};
+    ValueToFloats(m.Diffuse, want[0]);
+    ValueToFloats(m.Ambient, want[1]);
+    ValueToFloats(m.Emissive, want[2]);
+    if (specular) ValueToFloats(m.Specular, want[3]);
+    want[4][0] = std::clamp(m.Power, 0.0f, 128.0f);
+    for (int i = 0; i < 5; i++) {
+        MaterialPart& part = material_[i];
+        // OpenGL ignores what it is given for a part the vertex colours
+        // stand in for, and those colours write over it: it is not known
+        // again until it is given once they stop.
+        const bool tracked = colourTracked_ == kParts[i] ||
+                             (colourTracked_ == GL_AMBIENT_AND_DIFFUSE && i < 2);
+        if (tracked) {
+            part.known = false;
+            continue;
+        }
+        if (part.known && std::memcmp(part.v, want[i], sizeof part.v) == 0) continue;
+        std::memcpy(part.v, want[i], sizeof part.v);
+        part.known = true;
+        if (i == 4)
+            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, want[4][0]);
+        else
+            glMaterialfv(GL_FRONT_AND_BACK, kParts[i], want[i]);
     }
-    materialValid_ = true;
-    material_ = m;
-    materialSpecular_ = specular;
-    GLfloat v[4];
-    ValueToFloats(m.Diffuse, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, v);
-    ValueToFloats(m.Ambient, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, v);
-    ValueToFloats(m.Emissive, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, v);
-    const GLfloat none[4] = {0, 0, 0, 0};
-    if (specular) ValueToFloats(m.Specular, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? v : none);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
 }
 
 void GlDevice::ApplyLights() {

@@ -1,0 +1,533 @@
+// What the OpenGL device keeps between draws (buffer objects, converted
+// surfaces, texture bindings, combiners, the material, write masks, fog)
+// must follow every change: each case draws a frame, changes one thing,
+// possibly behind the device's back, draws again and reads both frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d9.h"
+#include "platform/testing.h"
+#include "support/gl_device.h"
+#include "support/matrices.h"
+
+using namespace platform::testing;
+
+namespace {
+
+using testsupport::Bits;
+using testsupport::Near;
+using testsupport::Rgb;
+
+struct ScreenVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+    float u, v;
+};
+const DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+const UINT kQuadBytes = 4 * sizeof(ScreenVertex);
+
+struct LitVertex {  // D3DFVF_XYZ | D3DFVF_NORMAL, and D3DFVF_DIFFUSE in the coloured kind
+    float x, y, z;
+    float nx, ny, nz;
+    D3DCOLOR colour;
+};
+
+const D3DCOLOR kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff;
+const D3DCOLOR kBackground = 0xff202020;
+
+// A screen rectangle as a strip, the whole texture over it.
+void WriteQuad(ScreenVertex* q, float x0, float y0, float x1, float y1, D3DCOLOR colour) {
+    q[0] = {x0, y0, 0.5f, 1, colour, 0, 0};
+    q[1] = {x1, y0, 0.5f, 1, colour, 1, 0};
+    q[2] = {x0, y1, 0.5f, 1, colour, 0, 1};
+    q[3] = {x1, y1, 0.5f, 1, colour, 1, 1};
+}
+
+// The left and the right half of the frame.
+void WriteHalves(ScreenVertex* q, D3DCOLOR left, D3DCOLOR right) {
+    WriteQuad(q, 0, 0, 512, 768, left);
+    WriteQuad(q + 4, 512, 0, 1024, 768, right);
+}
+
+class GlCacheTest : public testsupport::GlDeviceTest {
+public:
+    IDirect3DDevice9* Device() const { return pDevice; }
+    // What a case makes; released after it.
+    IDirect3DVertexBuffer9* pVertices = nullptr;
+    IDirect3DIndexBuffer9* pIndices = nullptr;
+    IDirect3DTexture9* pTextures[2] = {};
+    IDirect3DSurface9* pSurfaces[2] = {};
+    IDirect3DSurface9* pBack = nullptr;
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(D3DFMT_D24S8));
+        const D3DXMATRIX identity = testsupport::Identity();
+        // A plain perspective view down +z.
+        D3DMATRIX projection;
+        std::memset(&projection, 0, sizeof projection);
+        const float yScale = 1.0f / std::tan(0.7853982f / 2);
+        projection._11 = yScale * 768.0f / 1024.0f;
+        projection._22 = yScale;
+        projection._33 = 1000.0f / 999.0f;
+        projection._34 = 1.0f;
+        projection._43 = -1000.0f / 999.0f;
+        pDevice->SetTransform(D3DTS_WORLD, &identity);
+        pDevice->SetTransform(D3DTS_VIEW, &identity);
+        pDevice->SetTransform(D3DTS_PROJECTION, &projection);
+        pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+        pDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        ASSERT_EQ(pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBack), D3D_OK);
+    }
+
+    void TearDown() override {
+        pDevice->SetTexture(0, nullptr);
+        pDevice->SetStreamSource(0, nullptr, 0, 0);
+        pDevice->SetIndices(nullptr);
+        for (auto** pp : {reinterpret_cast<IUnknown**>(&pVertices),
+                          reinterpret_cast<IUnknown**>(&pIndices),
+                          reinterpret_cast<IUnknown**>(&pTextures[0]),
+                          reinterpret_cast<IUnknown**>(&pTextures[1]),
+                          reinterpret_cast<IUnknown**>(&pSurfaces[0]),
+                          reinterpret_cast<IUnknown**>(&pSurfaces[1]),
+                          reinterpret_cast<IUnknown**>(&pBack)}) {
+            if (*pp) (*pp)->Release();
+            *pp = nullptr;
+        }
+        CloseDevice();
+    }
+
+    void Begin() {
+        ASSERT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(pDevice->BeginScene(), D3D_OK);
+    }
+
+    // A vertex buffer of `quads` screen rectangles, written once or dynamic.
+    void MakeVertices(UINT quads, DWORD usage) {
+        const D3DPOOL pool = (usage & D3DUSAGE_DYNAMIC) ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+        ASSERT_EQ(pDevice->CreateVertexBuffer(quads * kQuadBytes, usage, kScreenFvf, pool,
+                                              &pVertices, nullptr),
+                  D3D_OK);
+    }
+
+    ScreenVertex* Lock(UINT firstQuad, UINT quads, DWORD flags = 0) {
+        void* p = nullptr;
+        EXPECT_EQ(pVertices->Lock(firstQuad * kQuadBytes, quads * kQuadBytes, &p, flags), D3D_OK);
+        return static_cast<ScreenVertex*>(p);
+    }
+
+    void Unlock() { EXPECT_EQ(pVertices->Unlock(), D3D_OK); }
+
+    void DrawQuads(UINT firstQuad, UINT quads) {
+        pDevice->SetFVF(kScreenFvf);
+        pDevice->SetStreamSource(0, pVertices, 0, sizeof(ScreenVertex));
+        for (UINT i = 0; i < quads; i++) {
+            EXPECT_EQ(pDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4 * (firstQuad + i), 2), D3D_OK);
+        }
+    }
+
+    // Two triangles of the quad `quad` from the index buffer.
+    void WriteIndices(UINT quad) {
+        void* p = nullptr;
+        ASSERT_EQ(pIndices->Lock(0, 0, &p, 0), D3D_OK);
+        auto* i = static_cast<uint16_t*>(p);
+        const uint16_t b = static_cast<uint16_t>(4 * quad);
+        const uint16_t list[6] = {b, uint16_t(b + 1), uint16_t(b + 2),
+                                  uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
+        std::memcpy(i, list, sizeof list);
+        ASSERT_EQ(pIndices->Unlock(), D3D_OK);
+    }
+
+    void DrawIndexed() {
+        pDevice->SetFVF(kScreenFvf);
+        pDevice->SetStreamSource(0, pVertices, 0, sizeof(ScreenVertex));
+        pDevice->SetIndices(pIndices);
+        EXPECT_EQ(pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 2), D3D_OK);
+    }
+
+    IDirect3DTexture9* MakeTexture(D3DCOLOR colour) {
+        IDirect3DTexture9* t = nullptr;
+        EXPECT_EQ(pDevice->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+                  D3D_OK);
+        D3DLOCKED_RECT lr;
+        EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 2; y++) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch);
+            row[0] = row[1] = colour;
+        }
+        EXPECT_EQ(t->UnlockRect(0), D3D_OK);
+        return t;
+    }
+
+    IDirect3DSurface9* MakeSurface(D3DCOLOR colour, D3DPOOL pool = D3DPOOL_DEFAULT) {
+        IDirect3DSurface9* s = nullptr;
+        EXPECT_EQ(pDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, pool, &s, nullptr),
+                  D3D_OK);
+        Paint(s, colour);
+        return s;
+    }
+
+    static void Paint(IDirect3DSurface9* s, D3DCOLOR colour) {
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(s->LockRect(&lr, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 4; y++) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch);
+            for (int x = 0; x < 4; x++) row[x] = colour;
+        }
+        ASSERT_EQ(s->UnlockRect(), D3D_OK);
+    }
+
+    // The whole surface over the left half of the frame.
+    void CopyLeft(IDirect3DSurface9* s) {
+        const RECT dest{0, 0, 512, 768};
+        EXPECT_EQ(pDevice->StretchRect(s, nullptr, pBack, &dest, D3DTEXF_NONE), D3D_OK);
+    }
+
+    // The textured stage 0 over what the vertices give.
+    void UseTexture(IDirect3DTexture9* t) {
+        pDevice->SetTexture(0, t);
+        pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        pDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    }
+
+    void NoTexture() {
+        pDevice->SetTexture(0, nullptr);
+        pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        pDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    }
+
+    // A lit square facing the camera over the middle of the frame, with or
+    // without vertex colours, lit by the ambient light alone.
+    void LitSquare(bool coloured, D3DCOLOR colour = kRed) {
+        const float s = 3.0f, z = 5.0f;
+        const LitVertex q[6] = {{-s, -s, z, 0, 0, -1, colour}, {-s, s, z, 0, 0, -1, colour},
+                                {s, -s, z, 0, 0, -1, colour},  {s, -s, z, 0, 0, -1, colour},
+                                {-s, s, z, 0, 0, -1, colour},  {s, s, z, 0, 0, -1, colour}};
+        if (coloured) {
+            pDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+            EXPECT_EQ(pDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, q, sizeof(LitVertex)), D3D_OK);
+            return;
+        }
+        float plain[6][6];
+        for (int i = 0; i < 6; i++) {
+            const float v[6] = {q[i].x, q[i].y, q[i].z, q[i].nx, q[i].ny, q[i].nz};
+            std::memcpy(plain[i], v, sizeof v);
+        }
+        pDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+        EXPECT_EQ(pDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, plain, sizeof plain[0]), D3D_OK);
+    }
+
+    void SetAmbientMaterial(D3DCOLOR c) {
+        D3DMATERIAL9 m;
+        std::memset(&m, 0, sizeof m);
+        m.Ambient = {((c >> 16) & 0xff) / 255.0f, ((c >> 8) & 0xff) / 255.0f, (c & 0xff) / 255.0f,
+                     1.0f};
+        m.Diffuse = {0, 0, 0, 1};
+        pDevice->SetMaterial(&m);
+    }
+
+    void LightByAmbient() {
+        pDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
+        pDevice->SetRenderState(D3DRS_AMBIENT, 0xffffffff);
+    }
+};
+
+struct Point {
+    int x, y;
+    Rgb first, second;  // in the frame before the change and after it
+    int tolerance;
+};
+
+struct CacheCase {
+    const char* name;
+    void (*first)(GlCacheTest&);   // makes what the case needs and draws the first frame
+    void (*second)(GlCacheTest&);  // changes one thing and draws the second
+    std::vector<Point> points;
+};
+
+const Rgb kRedRgb{255, 0, 0}, kGreenRgb{0, 255, 0}, kBlueRgb{0, 0, 255}, kBackRgb{32, 32, 32};
+
+const CacheCase kCases[] = {
+    {"a buffer written once, locked and written again",
+     [](GlCacheTest& t) {
+         t.MakeVertices(1, D3DUSAGE_WRITEONLY);
+         WriteQuad(t.Lock(0, 1), 0, 0, 1024, 768, kRed);
+         t.Unlock();
+         t.DrawQuads(0, 1);
+     },
+     [](GlCacheTest& t) {
+         WriteQuad(t.Lock(0, 1), 0, 0, 1024, 768, kGreen);
+         t.Unlock();
+         t.DrawQuads(0, 1);
+     },
+     {{512, 384, kRedRgb, kGreenRgb, 0}}},
+    {"part of a buffer written once, locked again",
+     [](GlCacheTest& t) {
+         t.MakeVertices(2, D3DUSAGE_WRITEONLY);
+         WriteHalves(t.Lock(0, 2), kRed, kBlue);
+         t.Unlock();
+         t.DrawQuads(0, 2);
+     },
+     [](GlCacheTest& t) {
+         WriteQuad(t.Lock(1, 1), 512, 0, 1024, 768, kGreen);
+         t.Unlock();
+         t.DrawQuads(0, 2);
+     },
+     {{200, 384, kRedRgb, kRedRgb, 0}, {800, 384, kBlueRgb, kGreenRgb, 0}}},
+    {"an index buffer locked and pointed at other vertices",
+     [](GlCacheTest& t) {
+         t.MakeVertices(2, D3DUSAGE_WRITEONLY);
+         WriteHalves(t.Lock(0, 2), kRed, kGreen);
+         t.Unlock();
+         ASSERT_EQ(t.Device()->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                                D3DPOOL_MANAGED, &t.pIndices, nullptr),
+                   D3D_OK);
+         t.WriteIndices(0);
+         t.DrawIndexed();
+     },
+     [](GlCacheTest& t) {
+         t.WriteIndices(1);
+         t.DrawIndexed();
+     },
+     {{200, 384, kRedRgb, kBackRgb, 0}, {800, 384, kBackRgb, kGreenRgb, 0}}},
+    {"a dynamic buffer discarded and written again",
+     [](GlCacheTest& t) {
+         t.MakeVertices(1, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY);
+         WriteQuad(t.Lock(0, 1, D3DLOCK_DISCARD), 0, 0, 1024, 768, kRed);
+         t.Unlock();
+         t.DrawQuads(0, 1);
+     },
+     [](GlCacheTest& t) {
+         WriteQuad(t.Lock(0, 1, D3DLOCK_DISCARD), 0, 0, 1024, 768, kGreen);
+         t.Unlock();
+         t.DrawQuads(0, 1);
+     },
+     {{512, 384, kRedRgb, kGreenRgb, 0}}},
+    {"a dynamic buffer added to without overwriting",
+     [](GlCacheTest& t) {
+         t.MakeVertices(2, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY);
+         WriteQuad(t.Lock(0, 1, D3DLOCK_DISCARD), 0, 0, 512, 768, kRed);
+         t.Unlock();
+         t.DrawQuads(0, 1);
+     },
+     [](GlCacheTest& t) {
+         WriteQuad(t.Lock(1, 1, D3DLOCK_NOOVERWRITE), 512, 0, 1024, 768, kGreen);
+         t.Unlock();
+         t.DrawQuads(0, 2);
+     },
+     {{200, 384, kRedRgb, kRedRgb, 0}, {800, 384, kBackRgb, kGreenRgb, 0}}},
+    {"a surface copied, locked and painted, copied again",
+     [](GlCacheTest& t) {
+         t.pSurfaces[0] = t.MakeSurface(kRed);
+         t.CopyLeft(t.pSurfaces[0]);
+     },
+     [](GlCacheTest& t) {
+         GlCacheTest::Paint(t.pSurfaces[0], kGreen);
+         t.CopyLeft(t.pSurfaces[0]);
+     },
+     {{200, 384, kRedRgb, kGreenRgb, 0}, {800, 384, kBackRgb, kBackRgb, 0}}},
+    {"a surface copied, another copied into it, copied again",
+     [](GlCacheTest& t) {
+         t.pSurfaces[0] = t.MakeSurface(kRed);
+         t.pSurfaces[1] = t.MakeSurface(kGreen, D3DPOOL_SYSTEMMEM);
+         t.CopyLeft(t.pSurfaces[0]);
+     },
+     [](GlCacheTest& t) {
+         const POINT at{0, 0};
+         EXPECT_EQ(t.Device()->UpdateSurface(t.pSurfaces[1], nullptr, t.pSurfaces[0], &at), D3D_OK);
+         t.CopyLeft(t.pSurfaces[0]);
+     },
+     {{200, 384, kRedRgb, kGreenRgb, 0}}},
+    {"the texture of a stage changed",
+     [](GlCacheTest& t) {
+         t.pTextures[0] = t.MakeTexture(kRed);
+         t.pTextures[1] = t.MakeTexture(kGreen);
+         t.MakeVertices(1, D3DUSAGE_WRITEONLY);
+         WriteQuad(t.Lock(0, 1), 0, 0, 1024, 768, kBlue);
+         t.Unlock();
+         t.UseTexture(t.pTextures[0]);
+         t.DrawQuads(0, 1);
+     },
+     [](GlCacheTest& t) {
+         t.UseTexture(t.pTextures[1]);
+         t.DrawQuads(0, 1);
+     },
+     {{512, 384, kRedRgb, kGreenRgb, 0}}},
+    {"a stage's operation changed and changed back",
+     [](GlCacheTest& t) {
+         t.pTextures[0] = t.MakeTexture(kRed);
+         t.MakeVertices(2, D3DUSAGE_WRITEONLY);
+         WriteHalves(t.Lock(0, 2), kBlue, kBlue);
+         t.Unlock();
+         t.UseTexture(t.pTextures[0]);
+         t.DrawQuads(0, 2);
+     },
+     [](GlCacheTest& t) {
+         t.Device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+         t.DrawQuads(0, 1);
+         t.Device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+         t.DrawQuads(1, 1);
+     },
+     {{200, 384, kRedRgb, kBlueRgb, 0}, {800, 384, kRedRgb, kRedRgb, 0}}},
+    {"a texture drawn again after a copy to the back buffer",
+     [](GlCacheTest& t) {
+         t.pTextures[0] = t.MakeTexture(kGreen);
+         t.pSurfaces[0] = t.MakeSurface(kRed);
+         t.MakeVertices(1, D3DUSAGE_WRITEONLY);
+         WriteQuad(t.Lock(0, 1), 512, 0, 1024, 768, kBlue);
+         t.Unlock();
+         t.UseTexture(t.pTextures[0]);
+         t.DrawQuads(0, 1);
+     },
+     [](GlCacheTest& t) {
+         t.CopyLeft(t.pSurfaces[0]);
+         t.DrawQuads(0, 1);
+     },
+     {{200, 384, kBackRgb, kRedRgb, 0}, {800, 384, kGreenRgb, kGreenRgb, 0}}},
+    {"a texture drawn again in the frame after the first present",
+     [](GlCacheTest& t) {
+         t.pTextures[0] = t.MakeTexture(kGreen);
+         t.MakeVertices(1, D3DUSAGE_WRITEONLY);
+         WriteQuad(t.Lock(0, 1), 0, 0, 1024, 768, kBlue);
+         t.Unlock();
+         t.UseTexture(t.pTextures[0]);
+         t.DrawQuads(0, 1);
+     },
+     [](GlCacheTest& t) { t.DrawQuads(0, 1); },
+     {{512, 384, kGreenRgb, kGreenRgb, 0}}},
+    {"the material changed",
+     [](GlCacheTest& t) {
+         t.LightByAmbient();
+         t.SetAmbientMaterial(kRed);
+         t.LitSquare(false);
+     },
+     [](GlCacheTest& t) {
+         t.SetAmbientMaterial(kGreen);
+         t.LitSquare(false);
+     },
+     {{512, 384, kRedRgb, kGreenRgb, 1}}},
+    {"the material after vertex colours stood in for it",
+     [](GlCacheTest& t) {
+         t.LightByAmbient();
+         t.SetAmbientMaterial(kGreen);
+         t.LitSquare(false);
+     },
+     [](GlCacheTest& t) {
+         // The vertices' red stands in for the ambient material, then the
+         // same material again without vertex colours.
+         t.Device()->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
+         t.LitSquare(true, kRed);
+         t.Device()->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+         t.LitSquare(false);
+     },
+     {{512, 384, kGreenRgb, kGreenRgb, 1}}},
+    {"colour writes off, and a clear in between",
+     [](GlCacheTest& t) {
+         t.Device()->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+         t.MakeVertices(1, D3DUSAGE_WRITEONLY);
+         WriteQuad(t.Lock(0, 1), 0, 0, 1024, 768, kRed);
+         t.Unlock();
+         t.DrawQuads(0, 1);
+     },
+     [](GlCacheTest& t) {
+         EXPECT_EQ(t.Device()->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0), D3D_OK);
+         t.DrawQuads(0, 1);
+     },
+     {{512, 384, kBackRgb, kBackRgb, 0}}},
+    {"exponential fog of no density, then of some",
+     [](GlCacheTest& t) {
+         t.Device()->SetRenderState(D3DRS_FOGENABLE, TRUE);
+         t.Device()->SetRenderState(D3DRS_FOGCOLOR, kBlue);
+         t.Device()->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_EXP);
+         t.Device()->SetRenderState(D3DRS_FOGDENSITY, Bits(0.0f));
+         t.LitSquare(true, kRed);
+     },
+     [](GlCacheTest& t) {
+         t.Device()->SetRenderState(D3DRS_FOGDENSITY, Bits(2.0f));
+         t.LitSquare(true, kRed);
+     },
+     {{512, 384, kRedRgb, kBlueRgb, 1}}},
+};
+
+TEST_F(GlCacheTest, EveryChangeBetweenFramesShows) {
+    // Each case on a device of its own, from its first frame.
+    for (const CacheCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        c.first(*this);
+        ASSERT_NO_FATAL_FAILURE(Show());
+        for (const Point& p : c.points) {
+            EXPECT_TRUE(Near(Pixel(p.x, p.y), p.first, p.tolerance)) << "first frame " << p.x;
+        }
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        c.second(*this);
+        ASSERT_NO_FATAL_FAILURE(Show());
+        for (const Point& p : c.points) {
+            EXPECT_TRUE(Near(Pixel(p.x, p.y), p.second, p.tolerance)) << "second frame " << p.x;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// A frame is drawn straight into a window of the back buffer's size, and
+// into a framebuffer object scaled into any other window: either way the
+// frame read back is the whole back buffer, frame after frame.
+class GlPresentTest : public testsupport::DeviceTest,
+                      public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        ResetWin32();
+        ResetD3D9();
+        CaptureDialogs(true);
+        hWnd = testsupport::CreateTestWindow("TreadmoorPresent");  // 640x480
+        ASSERT_NE(hWnd, nullptr);
+        ShowWindow(hWnd, SW_SHOW);
+        pD3D = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(pD3D, nullptr);
+        D3DPRESENT_PARAMETERS pp = testsupport::GameParameters(hWnd);
+        pp.Windowed = GetParam();  // full screen fills the 1024x768 display
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        ASSERT_EQ(testsupport::CreateDevice(pD3D, hWnd, &pp, &pDevice), D3D_OK);
+    }
+    void TearDown() override {
+        ReleaseDevice();
+        ResetD3D9();
+        ResetWin32();
+    }
+
+    void Frame(D3DCOLOR clear, D3DCOLOR square) {
+        ASSERT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 1.0f, 0), D3D_OK);
+        const D3DRECT r{100, 100, 200, 200};
+        ASSERT_EQ(pDevice->Clear(1, &r, D3DCLEAR_TARGET, square, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(testsupport::ReadFrame(&frame));
+    }
+
+    std::vector<uint8_t> frame;
+};
+
+TEST_P(GlPresentTest, EveryFrameReadsBackWholeWhateverTheWindowsSize) {
+    const struct {
+        D3DCOLOR clear, square;
+        Rgb clearRgb, squareRgb;
+    } frames[] = {{kBackground, kRed, kBackRgb, kRedRgb},
+                  {kBlue, kGreen, kBlueRgb, kGreenRgb},
+                  {kBackground, kBlue, kBackRgb, kBlueRgb}};
+    for (const auto& f : frames) {
+        ASSERT_NO_FATAL_FAILURE(Frame(f.clear, f.square));
+        EXPECT_TRUE(Near(testsupport::PixelOf(frame, 100, 100), f.squareRgb, 0));
+        EXPECT_TRUE(Near(testsupport::PixelOf(frame, 199, 199), f.squareRgb, 0));
+        EXPECT_TRUE(Near(testsupport::PixelOf(frame, 200, 150), f.clearRgb, 0));
+        EXPECT_TRUE(Near(testsupport::PixelOf(frame, 1023, 767), f.clearRgb, 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, GlPresentTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? "Windowed640x480" : "FullScreen";
+                         });
+
+}  // namespace
