@@ -17,8 +17,8 @@ namespace {
 constexpr DWORD kImageFilter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
 constexpr DWORD kMipFilter = D3DX_FILTER_BOX;
 
-HRESULT LoadPicture(LPCSTR file, Image& image, d3dximage::Info& info) {
-    d3dximage::Decoded decoded = d3dximage::LoadDecoded(file);
+HRESULT LoadSurfacePicture(LPCSTR file, Image& image, d3dximage::Info& info) {
+    d3dximage::Decoded decoded = d3dximage::LoadDecoded(file, true);
     if (FAILED(decoded.hr)) return decoded.hr;
     image = std::move(decoded.image);
     info = decoded.info;
@@ -228,7 +228,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile,
     std::shared_ptr<const d3dximage::PreparedTexture> prepared = d3dximage::FindPreparedTexture(bytes, recipe);
     d3dximage::Decoded decoded;
     if (!prepared) {
-        decoded = d3dximage::DecodeRead(pSrcFile, std::move(bytes));
+        decoded = d3dximage::DecodeRead(pSrcFile, std::move(bytes), false);
         if (FAILED(decoded.hr)) return decoded.hr;
     }
     const d3dximage::Info& info = prepared ? prepared->info : decoded.info;
@@ -250,7 +250,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile,
     if (!tex) return E_FAIL;
     if (!prepared || !WritePrepared(tex, *prepared, hr)) {
         // Levels of other sizes than the ones prepared are made afresh.
-        if (prepared) decoded = d3dximage::DecodeRead(pSrcFile, std::move(bytes));
+        if (prepared) decoded = d3dximage::DecodeRead(pSrcFile, std::move(bytes), false);
         hr = decoded.hr;
         if (SUCCEEDED(hr)) hr = MakeLevels(tex, w, h, Filter, MipFilter, ColorKey, decoded, recipe, !prepared);
     }
@@ -298,7 +298,7 @@ HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* pDestSurface, const PALETTEE
     if (!pDestSurface || !pSrcFile || !d3dximage::IsValidFilter(Filter)) return D3DERR_INVALIDCALL;
     Image image;
     d3dximage::Info info;
-    HRESULT hr = LoadPicture(pSrcFile, image, info);
+    HRESULT hr = LoadSurfacePicture(pSrcFile, image, info);
     if (FAILED(hr)) return hr;
     if (pSrcRect) {
         Image part;

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <list>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -35,25 +36,32 @@ struct AheadJob {
     Decoded result;
 };
 
-// Loads come in runs: pictures of one kind from one folder, one after
-// another (the full-screen pictures at start-up). Once a run has asked for
-// two of them, the folder's other pictures of that kind are decoded on a few
-// threads while the loads go on; what a run did not take is dropped when
-// the next run begins.
+// Surface loads come in runs: pictures of one kind from one folder, one
+// after another (the full-screen pictures at start-up). Once a run has asked
+// for two of them, the folder's other pictures of that kind are decoded on a
+// few threads while the loads go on; what a run did not take is dropped when
+// the next run begins. Texture loads neither take part nor end a run.
 class ReadAhead {
 public:
     // The decode of `path` if one was started ahead and is of exactly these
     // bytes (it waits for it to finish); false when there is none.
     bool Take(const std::string& path, const std::vector<uint8_t>& bytes, Decoded& out) {
         std::shared_ptr<AheadJob> job;
+        bool runEnded = false;
         {
             std::lock_guard<std::mutex> lock(m_);
-            Note(path);
+            runEnded = Note(path);
             auto it = jobs_.find(path);
-            if (it == jobs_.end()) return false;
-            job = it->second;
-            jobs_.erase(it);
+            if (it != jobs_.end()) {
+                job = it->second;
+                jobs_.erase(it);
+            }
         }
+        // The decodes of a run were many large blocks on several threads;
+        // what they freed goes back to the system rather than staying with
+        // the process for good.
+        if (runEnded) malloc_trim(0);
+        if (!job) return false;
         std::unique_lock<std::mutex> lock(job->m);
         if (!job->started) {
             job->started = true;  // not begun: decoding here is as quick
@@ -85,13 +93,16 @@ private:
         return s;
     }
 
-    void Note(const std::string& path) {
+    // True when this load ends a run that had pictures decoded ahead.
+    bool Note(const std::string& path) {
         const size_t slash = path.find_last_of('/');
         const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         const size_t dot = name.find_last_of('.');
         const std::string kind = dot == std::string::npos ? std::string() : Lower(name.substr(dot));
+        bool ended = false;
         if (folder != run_.folder || kind != run_.kind) {
+            ended = run_.aheadStarted;
             DropAhead();
             run_ = Run{folder, kind, {}, false};
         }
@@ -100,6 +111,7 @@ private:
             run_.aheadStarted = true;
             StartAhead();
         }
+        return ended;
     }
 
     void StartAhead() {
@@ -125,7 +137,7 @@ private:
             queue_.push_back(job);
         }
         const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        const unsigned wanted = std::min<unsigned>(std::min(4u, cores - 1), unsigned(queue_.size()));
+        const unsigned wanted = std::min<unsigned>(std::min(2u, cores - 1), unsigned(queue_.size()));
         for (; workers_ < wanted; ++workers_) std::thread(&ReadAhead::Work, this).detach();
     }
 
@@ -204,15 +216,15 @@ PreparedCache& Prepared() {
 
 }  // namespace
 
-Decoded DecodeRead(const char* path, std::vector<uint8_t> bytes) {
+Decoded DecodeRead(const char* path, std::vector<uint8_t> bytes, bool surface) {
     Decoded d;
-    if (Ahead().Take(path, bytes, d)) return d;
+    if (surface && Ahead().Take(path, bytes, d)) return d;
     d.hr = DecodeBytes(bytes, d.image, d.info);
     d.bytes = std::move(bytes);
     return d;
 }
 
-Decoded LoadDecoded(const char* path) {
+Decoded LoadDecoded(const char* path, bool surface) {
     std::vector<uint8_t> bytes;
     HRESULT hr = ReadWholeFile(path, bytes);
     if (FAILED(hr)) {
@@ -220,7 +232,7 @@ Decoded LoadDecoded(const char* path) {
         d.hr = hr;
         return d;
     }
-    return DecodeRead(path, std::move(bytes));
+    return DecodeRead(path, std::move(bytes), surface);
 }
 
 std::shared_ptr<const PreparedTexture> FindPreparedTexture(const std::vector<uint8_t>& bytes,

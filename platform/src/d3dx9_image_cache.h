@@ -1,7 +1,7 @@
 // Work the picture loaders share between loads, so that start-up does not
 // decode the same bytes twice or one picture after another:
-//   - a run of loads from one folder decodes the folder's other pictures of
-//     the same kind ahead, side by side on a few threads;
+//   - a run of surface loads from one folder decodes the folder's other
+//     pictures of the same kind ahead, side by side on a few threads;
 //   - a texture made again from the same file bytes with the same
 //     parameters takes the prepared levels of the one made before.
 // Both check the file's bytes against what they hold, so a file changed on
@@ -26,11 +26,12 @@ struct Decoded {
     Info info;
 };
 
-// Reads and decodes `path`, taking a decode started ahead when there is one
-// for the same bytes. The result is the same as reading and decoding here.
-Decoded LoadDecoded(const char* path);
+// Reads and decodes `path`; for a surface, taking a decode started ahead
+// when there is one for the same bytes. The result is the same as reading
+// and decoding here.
+Decoded LoadDecoded(const char* path, bool surface);
 // The same for bytes already read from `path`.
-Decoded DecodeRead(const char* path, std::vector<uint8_t> bytes);
+Decoded DecodeRead(const char* path, std::vector<uint8_t> bytes, bool surface);
 
 // The parameters, as asked, that a texture's texels depend on besides the
 // file's bytes.
@@ -59,7 +60,7 @@ std::shared_ptr<const PreparedTexture> FindPreparedTexture(const std::vector<uin
                                                            const TextureRecipe& recipe);
 void KeepPreparedTexture(const std::vector<uint8_t>& bytes, const TextureRecipe& recipe,
                          std::shared_ptr<const PreparedTexture> prepared);
-constexpr size_t kPreparedBudgetBytes = size_t(8) << 20;
+constexpr size_t kPreparedBudgetBytes = size_t(2) << 20;
 
 // Counters for tests: decodes done, decodes taken from ahead, texture hits.
 struct CacheCounters {

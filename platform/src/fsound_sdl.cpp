@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -50,6 +51,11 @@ public:
         Mix_Chunk* chunk = nullptr;
         if (SDL_RWops* rw = SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())))
             chunk = Mix_LoadWAV_RW(rw, 1);  // the chunk holds its own decoded copy
+        // The conversion to the mixer's rate and channels leaves the chunk
+        // in the larger buffer it worked in; it keeps only its sound.
+        if (chunk && chunk->allocated && chunk->alen > 0) {
+            if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen)) chunk->abuf = static_cast<Uint8*>(fitted);
+        }
         std::lock_guard<std::mutex> lock(m_);
         chunk_ = chunk;
         bytes_ = {};
@@ -92,13 +98,16 @@ private:
                 std::lock_guard<std::mutex> lock(m_);
                 if (queue_.empty()) {
                     running_ = false;
-                    return;
+                    break;
                 }
                 pcm = std::move(queue_.front());
                 queue_.pop_front();
             }
             pcm->Decode();
         }
+        // Decoding and resampling leave large freed blocks with this
+        // thread's heap: they go back to the system.
+        malloc_trim(0);
     }
 
     std::mutex m_;
