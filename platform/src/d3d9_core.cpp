@@ -255,7 +255,14 @@ Surface::Surface(DeviceBase* owner, SurfaceKind kind, const D3DSURFACE_DESC& des
     }
 }
 
-Surface::~Surface() = default;
+Surface::~Surface() {
+    if (owner_ && backendName) owner_->SurfaceFreed(this);
+}
+
+void Surface::Detach() {
+    Tracked::Detach();
+    backendName = 0;
+}
 
 ULONG Surface::AddRef() {
     if (container_) return container_->AddRef();
@@ -294,6 +301,7 @@ bool Surface::Locked() const {
 }
 
 void Surface::Touched() {
+    changes_++;
     if (kind_ == SurfaceKind::TextureLevel) container_->dirtyLevels |= 1ull << level_;
 }
 
@@ -309,7 +317,10 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
     if (!pLockedRect || kind_ == SurfaceKind::BackBuffer || locked_) return D3DERR_INVALIDCALL;
     hr = LockPixels(pixels_.data(), desc_.Width, desc_.Height, Pitch(), desc_.Format, pRect,
                     pLockedRect);
-    if (SUCCEEDED(hr)) locked_ = true;
+    if (SUCCEEDED(hr)) {
+        locked_ = true;
+        changes_++;
+    }
     return hr;
 }
 
@@ -419,6 +430,13 @@ HRESULT Buffer::LockRange(UINT offsetToLock, UINT sizeToLock, void** ppbData, DW
         if (blocks_[current_].size() != length_) blocks_[current_].assign(length_, 0);
     }
     locks_++;
+    changes_++;
+    if (staleBegin == staleEnd) {
+        staleBegin = offsetToLock, staleEnd = offsetToLock + sizeToLock;
+    } else {
+        staleBegin = std::min(staleBegin, offsetToLock);
+        staleEnd = std::max(staleEnd, offsetToLock + sizeToLock);
+    }
     *ppbData = blocks_[current_].data() + offsetToLock;
     return D3D_OK;
 }
@@ -426,7 +444,17 @@ HRESULT Buffer::LockRange(UINT offsetToLock, UINT sizeToLock, void** ppbData, DW
 HRESULT Buffer::UnlockRange() {
     if (locks_ == 0) return D3DERR_INVALIDCALL;
     locks_--;
+    if (locks_ == 0 && !Dynamic() && owner_) owner_->BufferUnlocked(this);
     return D3D_OK;
+}
+
+Buffer::~Buffer() {
+    if (owner_ && backendName) owner_->BufferFreed(this);
+}
+
+void Buffer::Detach() {
+    Tracked::Detach();
+    backendName = 0;
 }
 
 VertexBuffer::VertexBuffer(DeviceBase* owner, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
@@ -443,6 +471,21 @@ IndexBuffer::IndexBuffer(DeviceBase* owner, UINT length, DWORD usage, D3DFORMAT 
     : BufferOf(owner, &D3D9NullRecord::liveIndexBuffers, length, usage, pool), format_(format) {}
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc) { return Describe(pDesc, format_); }
+
+void IndexBuffer::Range(UINT start, UINT count, UINT* pMin, UINT* pMax) {
+    if (rangesAt_ != changes_) {
+        ranges_.clear();
+        rangesAt_ = changes_;
+    }
+    auto [it, added] = ranges_.try_emplace({start, count});
+    if (added) {
+        const UINT size = format_ == D3DFMT_INDEX32 ? 4 : 2;
+        IndexRange(Data() + static_cast<size_t>(start) * size, format_ == D3DFMT_INDEX32, count,
+                   &it->second.first, &it->second.second);
+    }
+    *pMin = it->second.first;
+    *pMax = it->second.second;
+}
 
 // ---------------------------------------------------------------- caps
 void FillCommonCaps(D3DCAPS9* c) {
@@ -845,8 +888,11 @@ bool StageStateKnown(DWORD stage, DWORD type, DWORD end) {
 HRESULT DeviceBase::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* pMatrix) {
     D3DMATRIX* slot = TransformSlot(state_, type);
     if (!slot || !pMatrix) return D3DERR_INVALIDCALL;
-    *slot = *pMatrix;
-    TransformChanged(type);
+    // Setting what is already there changes nothing the backend must redo.
+    if (std::memcmp(slot, pMatrix, sizeof *slot) != 0) {
+        *slot = *pMatrix;
+        TransformChanged(type);
+    }
     StateChanged();
     return D3D_OK;
 }
@@ -865,8 +911,10 @@ HRESULT DeviceBase::SetViewport(const D3DVIEWPORT9* v) {
         !(v->MinZ >= 0.0f && v->MinZ <= 1.0f) || !(v->MaxZ >= 0.0f && v->MaxZ <= 1.0f)) {
         return D3DERR_INVALIDCALL;
     }
-    state_.viewport = *v;
-    TransformChanged(D3DTS_PROJECTION);
+    if (std::memcmp(&state_.viewport, v, sizeof *v) != 0) {
+        state_.viewport = *v;
+        TransformChanged(D3DTS_PROJECTION);
+    }
     StateChanged();
     return D3D_OK;
 }
@@ -879,8 +927,10 @@ HRESULT DeviceBase::GetViewport(D3DVIEWPORT9* pViewport) {
 
 HRESULT DeviceBase::SetMaterial(const D3DMATERIAL9* pMaterial) {
     if (!pMaterial) return D3DERR_INVALIDCALL;
-    state_.material = *pMaterial;
-    LightingChanged();
+    if (std::memcmp(&state_.material, pMaterial, sizeof *pMaterial) != 0) {
+        state_.material = *pMaterial;
+        MaterialChanged();
+    }
     StateChanged();
     return D3D_OK;
 }
@@ -896,12 +946,14 @@ HRESULT DeviceBase::SetLight(DWORD index, const D3DLIGHT9* pLight) {
         !(pLight->Range >= 0.0f)) {
         return D3DERR_INVALIDCALL;
     }
+    auto it = lights_.find(index);
+    const bool same = it != lights_.end() && std::memcmp(&it->second, pLight, sizeof *pLight) == 0;
     lights_[index] = *pLight;
     if (index < 8) {
         state_.lights[index] = *pLight;
         state_.lightSet[index] = true;
     }
-    LightingChanged();
+    if (!same) LightingChanged();
     StateChanged();
     return D3D_OK;
 }
@@ -922,12 +974,13 @@ HRESULT DeviceBase::LightEnable(DWORD index, BOOL enable) {
         l.Direction = {0.0f, 0.0f, 1.0f};
         SetLight(index, &l);
     }
+    const bool changed = (enabledLights_.count(index) != 0) != (enable != FALSE);
     if (enable)
         enabledLights_.insert(index);
     else
         enabledLights_.erase(index);
     if (index < 8) state_.lightEnabled[index] = enable ? TRUE : FALSE;
-    LightingChanged();
+    if (changed) LightingChanged();
     StateChanged();
     return D3D_OK;
 }
@@ -941,8 +994,10 @@ HRESULT DeviceBase::GetLightEnable(DWORD index, BOOL* pEnable) {
 HRESULT DeviceBase::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     if (static_cast<DWORD>(state) >= D3DRS_MAX_STATE) return D3DERR_INVALIDCALL;
     if (TestHooks().failedStates.count(state)) return D3DERR_INVALIDCALL;
-    state_.renderStates[state] = value;
-    RenderStateChanged(state);
+    if (state_.renderStates[state] != value) {
+        state_.renderStates[state] = value;
+        RenderStateChanged(state);
+    }
     StateChanged();
     return D3D_OK;
 }
@@ -959,8 +1014,10 @@ HRESULT DeviceBase::SetTexture(DWORD stage, IDirect3DBaseTexture9* pTexture) {
         auto* t = dynamic_cast<Texture*>(pTexture);
         if (!t || t->Owner() != this) return D3DERR_INVALIDCALL;
     }
-    Rebind(state_.textures[stage], pTexture);
-    StageChanged(stage);
+    if (state_.textures[stage] != pTexture) {
+        Rebind(state_.textures[stage], pTexture);
+        TextureChanged(stage);
+    }
     StateChanged();
     return D3D_OK;
 }
@@ -975,8 +1032,10 @@ HRESULT DeviceBase::GetTexture(DWORD stage, IDirect3DBaseTexture9** ppTexture) {
 HRESULT DeviceBase::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                          DWORD value) {
     if (!StageStateKnown(stage, type, D3DTSS_MAX_STATE)) return D3DERR_INVALIDCALL;
-    state_.stageStates[stage][type] = value;
-    StageChanged(stage);
+    if (state_.stageStates[stage][type] != value) {
+        state_.stageStates[stage][type] = value;
+        StageChanged(stage);
+    }
     StateChanged();
     return D3D_OK;
 }
@@ -990,8 +1049,10 @@ HRESULT DeviceBase::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
 
 HRESULT DeviceBase::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
     if (!StageStateKnown(sampler, type, D3DSAMP_MAX_STATE)) return D3DERR_INVALIDCALL;
-    state_.samplerStates[sampler][type] = value;
-    StageChanged(sampler);
+    if (state_.samplerStates[sampler][type] != value) {
+        state_.samplerStates[sampler][type] = value;
+        TextureChanged(sampler);
+    }
     StateChanged();
     return D3D_OK;
 }
@@ -1044,8 +1105,6 @@ HRESULT DeviceBase::SetIndices(IDirect3DIndexBuffer9* pIndexData) {
 }
 
 // ---------------------------------------------------------------- draws
-namespace {
-
 void IndexRange(const void* indices, bool index32, UINT count, UINT* pMin, UINT* pMax) {
     UINT lo = std::numeric_limits<UINT>::max(), hi = 0;
     if (index32) {
@@ -1061,6 +1120,8 @@ void IndexRange(const void* indices, bool index32, UINT count, UINT* pMin, UINT*
     *pMin = lo;
     *pMax = hi;
 }
+
+namespace {
 
 // Whether vertices up to `last` of a stream lie inside its buffer.
 bool VerticesInside(uint64_t offset, uint64_t last, UINT stride, UINT size, UINT length) {
@@ -1109,6 +1170,8 @@ HRESULT DeviceBase::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
     }
     DrawCall c = NewDraw(D3D9DrawKind::Primitive, type, primitiveCount, n, layout,
                          vb->Data() + state_.streamOffset, state_.streamStride);
+    c.vertexBuffer = vb;
+    c.vertexOffset = state_.streamOffset;
     c.firstVertex = startVertex;
     c.startVertex = startVertex;
     return IssueDraw(c);
@@ -1132,7 +1195,7 @@ HRESULT DeviceBase::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIn
     }
     const uint8_t* indices = ib->Data() + static_cast<size_t>(startIndex) * indexSize;
     UINT lo, hi;
-    IndexRange(indices, index32, n, &lo, &hi);
+    ib->Range(startIndex, n, &lo, &hi);
     // Every vertex an index reaches must lie inside the stream.
     const int64_t first = static_cast<int64_t>(baseVertexIndex) + lo;
     const int64_t last = static_cast<int64_t>(baseVertexIndex) + hi;
@@ -1149,10 +1212,14 @@ HRESULT DeviceBase::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIn
     c.numVertices = numVertices;
     c.startIndex = startIndex;
     std::vector<uint32_t> rebased;
+    c.vertexBuffer = vb;
     if (baseVertexIndex >= 0) {
-        c.vertices = vb->Data() + state_.streamOffset +
-                     static_cast<size_t>(baseVertexIndex) * state_.streamStride;
+        c.vertexOffset = state_.streamOffset +
+                         static_cast<size_t>(baseVertexIndex) * state_.streamStride;
+        c.vertices = vb->Data() + c.vertexOffset;
         c.indices = indices;
+        c.indexBuffer = ib;
+        c.indexOffset = static_cast<size_t>(startIndex) * indexSize;
         c.minIndex = lo;
         c.maxIndex = hi;
     } else {
@@ -1163,7 +1230,8 @@ HRESULT DeviceBase::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIn
                                    : reinterpret_cast<const uint16_t*>(indices)[i];
             rebased[i] = static_cast<uint32_t>(static_cast<int64_t>(v) + baseVertexIndex);
         }
-        c.vertices = vb->Data() + state_.streamOffset;
+        c.vertexOffset = state_.streamOffset;
+        c.vertices = vb->Data() + c.vertexOffset;
         c.indices = rebased.data();
         c.index32 = true;
         c.minIndex = static_cast<UINT>(first);
@@ -1323,6 +1391,8 @@ void ResetD3D9() {
     h.createFailure = CreateDeviceFailure::None;
     for (auto& c : h.calls) c = {};
     h.failedStates.clear();
+    h.clipGlToOnePixel = false;
+    h.keepPresentedFrames = true;
     h.record = D3D9NullRecord{};
     h.generation++;
 }
@@ -1336,6 +1406,9 @@ void FailD3D9Calls(D3D9Call call, unsigned count, HRESULT result) {
 }
 
 void FailRenderState(D3DRENDERSTATETYPE state) { TestHooks().failedStates.insert(state); }
+
+void ClipGlToOnePixel(bool on) { TestHooks().clipGlToOnePixel = on; }
+void KeepPresentedFrames(bool on) { TestHooks().keepPresentedFrames = on; }
 
 const D3D9NullRecord& NullDeviceRecord() { return TestHooks().record; }
 

@@ -45,6 +45,9 @@ struct FvfLayout {
 };
 FvfLayout ParseFvf(DWORD fvf);
 
+// The smallest and largest of `count` 16- or 32-bit indices.
+void IndexRange(const void* indices, bool index32, UINT count, UINT* pMin, UINT* pMax);
+
 // Vertices a draw of this many primitives reads; 0 for an unknown type.
 UINT VerticesForPrimitives(D3DPRIMITIVETYPE type, UINT primitiveCount);
 
@@ -76,6 +79,8 @@ struct Hooks {
     std::set<DWORD> failedStates;
     platform::testing::D3D9NullRecord record;
     unsigned generation = 1;  // bumped by each reset of the record
+    bool clipGlToOnePixel = false;
+    bool keepPresentedFrames = false;
 };
 Hooks& TestHooks();
 // True (and the result to give) when the test door made this call fail.
@@ -127,6 +132,14 @@ public:
     bool Locked() const;
     // Pixels were written by a copy into this surface.
     void Touched();
+    // Counts the times the pixels may have changed: each lock and each copy in.
+    uint64_t Changes() const { return changes_; }
+    // The backend's copy of an offscreen surface's pixels (an OpenGL texture
+    // name), and the count of changes it was made at.
+    uint32_t backendName = 0;
+    uint64_t backendChanges = 0;
+    RECT backendRect{};  // the part of the surface it holds
+    void Detach() override;
 
 private:
     SurfaceKind kind_;
@@ -135,6 +148,7 @@ private:
     UINT level_;
     ULONG refs_ = 1;
     bool locked_ = false;
+    uint64_t changes_ = 1;
     std::vector<uint8_t> pixels_;  // offscreen surfaces only
 };
 
@@ -185,7 +199,8 @@ private:
 
 // Vertex and index buffers keep their data in CPU memory. A discarding lock
 // of a dynamic buffer hands out the other of two blocks, so the caller never
-// writes over data it gave before.
+// writes over data it gave before. A buffer written once (not dynamic) also
+// lives in the backend, which takes the bytes locked when the last lock ends.
 class Buffer : public Tracked {
 public:
     Buffer(DeviceBase* owner, unsigned platform::testing::D3D9NullRecord::*counted, UINT length,
@@ -196,15 +211,25 @@ public:
     UINT Length() const { return length_; }
     DWORD Usage() const { return usage_; }
     D3DPOOL Pool() const { return pool_; }
+    bool Dynamic() const { return (usage_ & D3DUSAGE_DYNAMIC) != 0; }
+    bool Locked() const { return locks_ > 0; }
+    // Counts the locks: the data may have changed at each.
+    uint64_t Changes() const { return changes_; }
+    // The backend's copy (an OpenGL buffer name) and the bytes locked since
+    // it last took them, [staleBegin, staleEnd).
+    uint32_t backendName = 0;
+    UINT staleBegin = 0, staleEnd = 0;
+    void Detach() override;
 
 protected:
-    ~Buffer() override = default;
+    ~Buffer() override;
     UINT length_;
     DWORD usage_;
     D3DPOOL pool_;
     std::vector<uint8_t> blocks_[2];
     int current_ = 0;
     int locks_ = 0;
+    uint64_t changes_ = 0;
 };
 
 // The vertex- and the index-buffer interface on a buffer: everything but
@@ -249,9 +274,14 @@ public:
     IndexBuffer(DeviceBase* owner, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* pDesc) override;
     D3DFORMAT Format() const { return format_; }
+    // The smallest and largest of `count` indices from `start`, worked out
+    // once for each run of indices drawn until the buffer is locked again.
+    void Range(UINT start, UINT count, UINT* pMin, UINT* pMax);
 
 private:
     D3DFORMAT format_;
+    std::map<std::pair<UINT, UINT>, std::pair<UINT, UINT>> ranges_;
+    uint64_t rangesAt_ = 0;  // the count of changes the ranges were found at
 };
 
 // ---------------------------------------------------------------- the device
@@ -271,6 +301,13 @@ struct DrawCall {
     const void* indices;      // null for non-indexed draws
     bool index32;
     UINT minIndex, maxIndex;  // the range of indices actually used
+    // Where vertices and indices come from a buffer: it, and the byte
+    // offsets in it of `vertices` and `indices` (null for the UP draws and
+    // for indices moved by a negative base).
+    Buffer* vertexBuffer;
+    size_t vertexOffset;
+    Buffer* indexBuffer;
+    size_t indexOffset;
     // The arguments as given, for the record.
     UINT startVertex;
     INT baseVertexIndex;
@@ -361,6 +398,9 @@ public:
     void Track(Tracked* r) { resources_.insert(r); }
     void Untrack(Tracked* r) { resources_.erase(r); }
     virtual void TextureFreed(Texture*) {}
+    virtual void SurfaceFreed(Surface*) {}
+    virtual void BufferUnlocked(Buffer*) {}
+    virtual void BufferFreed(Buffer*) {}
 
     const D3DPRESENT_PARAMETERS& PresentParameters() const { return pp_; }
     Surface* BackBufferSurface() const { return backBuffer_; }
@@ -388,8 +428,10 @@ protected:
     virtual void StateChanged() {}
     virtual void RenderStateChanged(D3DRENDERSTATETYPE) {}
     virtual void TransformChanged(D3DTRANSFORMSTATETYPE) {}
-    virtual void LightingChanged() {}
-    virtual void StageChanged(DWORD /*stage*/) {}
+    virtual void LightingChanged() {}  // a light, or which lights are on
+    virtual void MaterialChanged() {}
+    virtual void StageChanged(DWORD /*stage*/) {}    // a texture stage's operations
+    virtual void TextureChanged(DWORD /*stage*/) {}  // a stage's texture or its sampler
 
     D3D9State state_;
     std::map<DWORD, D3DLIGHT9> lights_;

@@ -1,7 +1,8 @@
 // The OpenGL backend of the Direct3D 9 stand-in: a GL 2.1 compatibility
 // context from SDL2, the fixed-function pipeline set up to behave as
-// Direct3D's, and a 1024x768 back buffer in a framebuffer object that
-// Present scales into the full-screen window.
+// Direct3D's. A window the size of the back buffer is drawn into directly
+// and Present only swaps; into any other the frame is drawn in a
+// framebuffer object that Present scales into the window.
 //
 // State is applied lazily: Set* calls only mark what changed, and each draw
 // brings OpenGL up to date. Vertex and index data stay in CPU memory and are
@@ -51,6 +52,11 @@ struct GlFunctions {
     PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
     PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
     PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
+    PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+    PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
+    PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+    PFNGLBUFFERDATAPROC BufferData = nullptr;
+    PFNGLBUFFERSUBDATAPROC BufferSubData = nullptr;
 
     template <class F>
     static void Load(F& f, const char* name) {
@@ -79,13 +85,19 @@ struct GlFunctions {
         Load(BindRenderbuffer, "glBindRenderbuffer");
         Load(RenderbufferStorage, "glRenderbufferStorage");
         Load(BlitFramebuffer, "glBlitFramebuffer");
+        Load(GenBuffers, "glGenBuffers");
+        Load(DeleteBuffers, "glDeleteBuffers");
+        Load(BindBuffer, "glBindBuffer");
+        Load(BufferData, "glBufferData");
+        Load(BufferSubData, "glBufferSubData");
         // Two-sided stencil, the provoking vertex and blend equations are
         // optional; the rest the backend cannot do without.
         return ActiveTexture && ClientActiveTexture && MultiTexCoord4f && DrawRangeElements &&
                PointParameterf && PointParameterfv && GenFramebuffers && DeleteFramebuffers &&
                BindFramebuffer && FramebufferTexture2D && FramebufferRenderbuffer &&
                CheckFramebufferStatus && GenRenderbuffers && DeleteRenderbuffers &&
-               BindRenderbuffer && RenderbufferStorage && BlitFramebuffer;
+               BindRenderbuffer && RenderbufferStorage && BlitFramebuffer && GenBuffers &&
+               DeleteBuffers && BindBuffer && BufferData && BufferSubData;
     }
 };
 
@@ -214,14 +226,16 @@ enum Dirty : uint32_t {
     kRaster = 1u << 0,   // cull, fill, shade, depth, colour writes
     kBlend = 1u << 1,    // blending and alpha test
     kFog = 1u << 2,
-    kLighting = 1u << 3,  // lighting switches, material, ambient
+    kLighting = 1u << 3,  // lighting switches, ambient, colour material
     kLights = 1u << 4,    // light positions (need the view matrix)
     kStencil = 1u << 5,
     kPoints = 1u << 6,
     kStages = 1u << 7,
     kTransforms = 1u << 8,
     kViewport = 1u << 9,
-    kAll = 0x3FF,
+    kMaterial = 1u << 10,
+    kProjection = 1u << 11,
+    kAll = 0xFFF,
 };
 
 uint32_t GroupOf(D3DRENDERSTATETYPE s) {
@@ -316,16 +330,25 @@ protected:
     HRESULT DoCopyToBackBuffer(Surface* pSource, const RECT& sourceRect, const RECT& destRect,
                                D3DTEXTUREFILTERTYPE filter) override;
     void TextureFreed(Texture* pTexture) override;
+    void SurfaceFreed(Surface* pSurface) override;
+    void BufferUnlocked(Buffer* pBuffer) override;
+    void BufferFreed(Buffer* pBuffer) override;
 
-    void RenderStateChanged(D3DRENDERSTATETYPE s) override { dirty_ |= GroupOf(s); }
+    void RenderStateChanged(D3DRENDERSTATETYPE s) override {
+        dirty_ |= GroupOf(s);
+        // The specular switch also decides the lights' and material's specular colours.
+        if (s == D3DRS_SPECULARENABLE) dirty_ |= kLights | kMaterial;
+    }
     void TransformChanged(D3DTRANSFORMSTATETYPE t) override {
-        dirty_ |= kTransforms;
+        if (t == D3DTS_WORLD || t == D3DTS_VIEW) dirty_ |= kTransforms;
         if (t == D3DTS_VIEW) dirty_ |= kLights;
         // Also sent for viewport changes, which scale the points too.
-        if (t == D3DTS_PROJECTION) dirty_ |= kViewport | kPoints;
+        if (t == D3DTS_PROJECTION) dirty_ |= kProjection | kViewport | kPoints;
     }
-    void LightingChanged() override { dirty_ |= kLighting | kLights; }
+    void LightingChanged() override { dirty_ |= kLights; }
+    void MaterialChanged() override { dirty_ |= kMaterial; }
     void StageChanged(DWORD) override { dirty_ |= kStages; }
+    void TextureChanged(DWORD) override { dirty_ |= kStages; }
 
 private:
     struct BackBuffer {
@@ -343,6 +366,9 @@ private:
     void TakeDesktop();
     bool CreateBackBuffer(BackBuffer* pBuffer);
     void BindBackBuffer();
+    bool MakeBackBuffers();
+    bool WindowFitsBackBuffer();
+    GLuint Framebuffer(int buffer) const { return buffer == kWindow ? 0 : buffers_[buffer].fbo; }
     UINT Width() const { return pp_.BackBufferWidth; }
     bool BackBufferHasAlpha() const { return pp_.BackBufferFormat == D3DFMT_A8R8G8B8; }
     UINT Height() const { return pp_.BackBufferHeight; }
@@ -352,6 +378,7 @@ private:
     void ApplyBlend();
     void ApplyFog(bool rhw);
     void ApplyLighting(const DrawCall& c, bool rhw);
+    void ApplyMaterial();
     void ApplyLights();
     void ApplyStencil();
     void ApplyPoints();
@@ -360,8 +387,15 @@ private:
     void ApplyViewport();
     void BindTexture(DWORD stage, Texture* pTexture);
     void Upload(Texture* pTexture);
-    void SetVertexArrays(const DrawCall& c);
+    void SetVertexArrays(const DrawCall& c, uintptr_t base);
+    void BindBuffer(GLenum target, GLuint name);
+    static bool Drawable(const Buffer* b) {
+        return b && b->backendName && !b->Locked() && b->staleBegin == b->staleEnd;
+    }
     void SetClientState(GLenum array, bool on, bool* pCurrent);
+    void ClipToOnePixel();
+    void ActiveUnit(int unit);
+    void ClientUnit(int unit);
 
     SDL_Window* sdl_;
     SDL_GLContext context_ = nullptr;
@@ -370,7 +404,12 @@ private:
     bool bgraColours_ = false;
     GLint textureUnits_ = 1;
 
+    // The frame is drawn into one of two framebuffer objects, or into the
+    // window itself when it has the back buffer's size and formats.
+    static constexpr int kWindow = 2;
     BackBuffer buffers_[2];
+    bool buffersMade_ = false;
+    bool windowUsable_ = false;  // the window's framebuffer has the depth, stencil and alpha needed
     int current_ = 0;     // the buffer drawn into
     int presented_ = -1;  // the buffer last shown, or -1
     GLuint copyFbo_ = 0;
@@ -388,6 +427,25 @@ private:
     int enabledUnits_ = 0;
     GLuint boundTexture_[D3D_MAX_TEXTURE_STAGES] = {};
     int lightsOn_ = 0;
+    int activeUnit_ = 0;
+    GLuint arrayBuffer_ = 0;    // the buffer objects bound for vertices and indices
+    GLuint elementBuffer_ = 0;
+    int clientUnit_ = 0;
+    // What each unit's combiner was last given, to give it again only when it changes.
+    struct Combiner {
+        bool valid = false;
+        std::array<DWORD, 6> ops{};  // colour op and arguments, alpha op and arguments
+        D3DCOLOR factor = 0;
+        bool sprites = false;
+        bool operator==(const Combiner& o) const {
+            return valid == o.valid && ops == o.ops && factor == o.factor && sprites == o.sprites;
+        }
+    };
+    Combiner combiner_[D3D_MAX_TEXTURE_STAGES];
+    // The material last given to OpenGL, with the specular switch it was given under.
+    bool materialValid_ = false;
+    D3DMATERIAL9 material_{};
+    bool materialSpecular_ = false;
     int lastColours_ = -1;
     bool tookDesktop_ = false;
     SDL_Rect windowed_{};  // where the window was before it took the desktop
@@ -444,17 +502,56 @@ bool GlDevice::CreateBackBuffer(BackBuffer* b) {
     return ok;
 }
 
-void GlDevice::BindBackBuffer() { gl_.BindFramebuffer(GL_FRAMEBUFFER, buffers_[current_].fbo); }
+void GlDevice::BindBackBuffer() { gl_.BindFramebuffer(GL_FRAMEBUFFER, Framebuffer(current_)); }
+
+// The two framebuffer objects, made when a frame first needs them; they
+// start black, as a new device's back buffer does.
+bool GlDevice::MakeBackBuffers() {
+    if (buffersMade_) return true;
+    for (auto& b : buffers_) {
+        if (!CreateBackBuffer(&b)) return false;
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(1.0);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    scissorOn_ = false;
+    // Making them bound textures to the unit in force, and left none there.
+    boundTexture_[activeUnit_] = 0;
+    dirty_ |= kRaster | kStencil | kStages;
+    buffersMade_ = true;
+    return true;
+}
+
+bool GlDevice::WindowFitsBackBuffer() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(sdl_, &w, &h);
+    return windowUsable_ && w == static_cast<int>(Width()) && h == static_cast<int>(Height());
+}
 
 HRESULT GlDevice::Init() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // The window's own framebuffer gets what the back buffer has, so that a
+    // window of the back buffer's size can be drawn into directly.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, BackBufferHasAlpha() ? 8 : 0);
     if (!pp_.Windowed) TakeDesktop();
     context_ = SDL_GL_CreateContext(sdl_);
+    if (!context_) {
+        // Without depth or stencil in the window the framebuffer objects do all.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+        context_ = SDL_GL_CreateContext(sdl_);
+    }
     if (!context_) {
         SDL_Log("OpenGL context: %s", SDL_GetError());
         return D3DERR_NOTAVAILABLE;
@@ -488,9 +585,11 @@ HRESULT GlDevice::Init() {
     Learnt().caps = caps_;
     Learnt().known = true;
 
-    for (auto& b : buffers_) {
-        if (!CreateBackBuffer(&b)) return D3DERR_NOTAVAILABLE;
-    }
+    GLint depthBits = 0, stencilBits = 0, alphaBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    windowUsable_ = depthBits == 24 && stencilBits == 8 && (!BackBufferHasAlpha() || alphaBits == 8);
     gl_.GenFramebuffers(1, &copyFbo_);
     glGenTextures(1, &copyTexture_);
     glGenTextures(1, &whiteTexture_);
@@ -501,7 +600,6 @@ HRESULT GlDevice::Init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    BindBackBuffer();
     // Fixed settings: Direct3D's clockwise front faces, its first-vertex flat
     // shading, rows of any length.
     glFrontFace(GL_CW);
@@ -511,12 +609,15 @@ HRESULT GlDevice::Init() {
     glEnableClientState(GL_VERTEX_ARRAY);
     gl_.PointParameterf(GL_POINT_SPRITE_COORD_ORIGIN, GL_UPPER_LEFT);
     // The back buffer starts black, as a new device's would.
-    for (int i = 0; i < 2; i++) {
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, buffers_[i].fbo);
+    if (WindowFitsBackBuffer()) {
+        current_ = kWindow;
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(0, 0, 0, 1);
         glClearDepth(1.0);
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    } else if (!MakeBackBuffers()) {
+        return D3DERR_NOTAVAILABLE;
     }
     BindBackBuffer();
     dirty_ = kAll;
@@ -530,6 +631,7 @@ void GlDevice::Shutdown() {
     DeviceBase::Shutdown();
     if (MakeCurrent()) {
         for (auto& b : buffers_) {
+            if (!buffersMade_) break;
             gl_.DeleteFramebuffers(1, &b.fbo);
             glDeleteTextures(1, &b.colour);
             gl_.DeleteRenderbuffers(1, &b.depthStencil);
@@ -553,6 +655,52 @@ void GlDevice::Shutdown() {
 }
 
 void GlDevice::FillCaps(D3DCAPS9* pCaps) { *pCaps = caps_; }
+
+void GlDevice::SurfaceFreed(Surface* s) {
+    if (s->backendName && MakeCurrent()) {
+        const GLuint name = s->backendName;
+        glDeleteTextures(1, &name);
+        for (auto& b : boundTexture_) {
+            if (b == name) b = 0;
+        }
+    }
+    s->backendName = 0;
+}
+
+void GlDevice::BindBuffer(GLenum target, GLuint name) {
+    GLuint& bound = target == GL_ARRAY_BUFFER ? arrayBuffer_ : elementBuffer_;
+    if (bound == name) return;
+    gl_.BindBuffer(target, name);
+    bound = name;
+}
+
+// A buffer written once goes to OpenGL when its last lock ends, only the
+// bytes locked since it last went.
+void GlDevice::BufferUnlocked(Buffer* b) {
+    if (!MakeCurrent() || b->staleBegin == b->staleEnd) return;
+    if (!b->backendName) {
+        GLuint name = 0;
+        gl_.GenBuffers(1, &name);
+        b->backendName = name;
+        BindBuffer(GL_ARRAY_BUFFER, name);
+        gl_.BufferData(GL_ARRAY_BUFFER, b->Length(), b->Data(), GL_STATIC_DRAW);
+    } else {
+        BindBuffer(GL_ARRAY_BUFFER, b->backendName);
+        gl_.BufferSubData(GL_ARRAY_BUFFER, b->staleBegin, b->staleEnd - b->staleBegin,
+                          b->Data() + b->staleBegin);
+    }
+    b->staleBegin = b->staleEnd = 0;
+}
+
+void GlDevice::BufferFreed(Buffer* b) {
+    if (b->backendName && MakeCurrent()) {
+        const GLuint name = b->backendName;
+        gl_.DeleteBuffers(1, &name);
+        if (arrayBuffer_ == name) arrayBuffer_ = 0;
+        if (elementBuffer_ == name) elementBuffer_ = 0;
+    }
+    b->backendName = 0;
+}
 
 void GlDevice::TextureFreed(Texture* t) {
     if (t->backendName && MakeCurrent()) {
@@ -597,6 +745,7 @@ HRESULT GlDevice::DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCO
     auto clearRect = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
         x0 = std::max(x0, vx0), y0 = std::max(y0, vy0);
         x1 = std::min(x1, vx1), y1 = std::min(y1, vy1);
+        if (TestHooks().clipGlToOnePixel) x1 = std::min<LONG>(x1, 1), y1 = std::min<LONG>(y1, 1);
         if (x0 >= x1 || y0 >= y1) return;
         glScissor(x0, static_cast<GLint>(Height()) - y1, x1 - x0, y1 - y0);
         glClear(mask);
@@ -617,37 +766,58 @@ HRESULT GlDevice::DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCO
 
 HRESULT GlDevice::DoPresent() {
     if (!MakeCurrent()) return D3DERR_DEVICELOST;
-    int ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(sdl_, &ww, &wh);
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, buffers_[current_].fbo);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
-    // The picture keeps its shape: a window of another aspect gets black bars.
-    const double scale = std::min(static_cast<double>(ww) / Width(),
-                                  static_cast<double>(wh) / Height());
-    const int dw = static_cast<int>(Width() * scale + 0.5);
-    const int dh = static_cast<int>(Height() * scale + 0.5);
-    const int dx = (ww - dw) / 2, dy = (wh - dh) / 2;
-    if (dw != ww || dh != wh) {
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        dirty_ |= kRaster;
+    scissorOn_ = false;
+    if (current_ != kWindow) {
+        int ww = 0, wh = 0;
+        SDL_GL_GetDrawableSize(sdl_, &ww, &wh);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, buffers_[current_].fbo);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        // The picture keeps its shape: a window of another aspect gets black bars.
+        const double scale = std::min(static_cast<double>(ww) / Width(),
+                                      static_cast<double>(wh) / Height());
+        const int dw = static_cast<int>(Width() * scale + 0.5);
+        const int dh = static_cast<int>(Height() * scale + 0.5);
+        const int dx = (ww - dw) / 2, dy = (wh - dh) / 2;
+        if (dw != ww || dh != wh) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            dirty_ |= kRaster;
+        }
+        const bool same = dw == static_cast<int>(Width()) && dh == static_cast<int>(Height());
+        gl_.BlitFramebuffer(0, 0, static_cast<GLint>(Width()), static_cast<GLint>(Height()), dx,
+                            dy, dx + dw, dy + dh, GL_COLOR_BUFFER_BIT,
+                            same ? GL_NEAREST : GL_LINEAR);
     }
-    const bool same = dw == static_cast<int>(Width()) && dh == static_cast<int>(Height());
-    gl_.BlitFramebuffer(0, 0, static_cast<GLint>(Width()), static_cast<GLint>(Height()), dx, dy,
-                        dx + dw, dy + dh, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-    SDL_GL_SwapWindow(sdl_);
-    // The frame shown stays readable while the next is drawn into the other
-    // buffer; a discarding swap effect allows either to be the back buffer.
     presented_ = current_;
-    current_ ^= 1;
+    // What the window's swap shows cannot be read back; when the tests ask
+    // for the frames they get a copy.
+    if (current_ == kWindow && TestHooks().keepPresentedFrames && MakeBackBuffers()) {
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, buffers_[0].fbo);
+        gl_.BlitFramebuffer(0, 0, static_cast<GLint>(Width()), static_cast<GLint>(Height()), 0, 0,
+                            static_cast<GLint>(Width()), static_cast<GLint>(Height()),
+                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        presented_ = 0;
+    }
+    SDL_GL_SwapWindow(sdl_);
+    // The frame shown stays readable while the next is drawn: in the copy,
+    // or in the framebuffer object not drawn into next; a discarding swap
+    // effect allows either to be the back buffer.
+    if (WindowFitsBackBuffer()) {
+        current_ = kWindow;
+    } else if (MakeBackBuffers()) {
+        current_ = presented_ == 0 ? 1 : 0;
+    } else {
+        current_ = kWindow;  // no memory for them: the window as it is beats nothing
+    }
     BindBackBuffer();
     return D3D_OK;
 }
 
 bool GlDevice::ReadPresented(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight) {
-    if (presented_ < 0 || !MakeCurrent() || !pRgb) return false;
+    if (presented_ < 0 || presented_ == kWindow || !MakeCurrent() || !pRgb) return false;
     const UINT w = Width(), h = Height();
     std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 3);
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, buffers_[presented_].fbo);
@@ -669,30 +839,52 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
                                      D3DTEXTUREFILTERTYPE filter) {
     if (!MakeCurrent()) return D3D_OK;
     const LONG w = sr.right - sr.left, h = sr.bottom - sr.top;
-    const UINT bpp = ColourFormat(src->Desc().Format)->bytesPerPixel;
-    scratch_.resize(static_cast<size_t>(w) * h * 4);
-    // Rows go in bottom-up, as OpenGL counts them.
-    for (LONG y = 0; y < h; y++) {
-        const uint8_t* row =
-            src->Bits() + static_cast<size_t>(sr.top + y) * src->Pitch() + sr.left * bpp;
-        uint8_t* out = scratch_.data() + static_cast<size_t>(h - 1 - y) * w * 4;
-        RowToBgra8(src->Desc().Format, row, out, static_cast<UINT>(w));
-        if (!BackBufferHasAlpha()) {
-            for (LONG x = 0; x < w; x++) out[4 * x + 3] = 255;
+    // An offscreen surface keeps its own texture of the part last copied,
+    // converted and uploaded again only once the surface has changed.
+    const bool keep = src->Kind() == SurfaceKind::Offscreen;
+    GLuint texture = copyTexture_;
+    if (keep) {
+        if (!src->backendName) {
+            GLuint name = 0;
+            glGenTextures(1, &name);
+            src->backendName = name;
+            src->backendChanges = 0;
+        }
+        texture = src->backendName;
+    }
+    const bool current = keep && src->backendChanges == src->Changes() &&
+                         std::memcmp(&src->backendRect, &sr, sizeof sr) == 0;
+    ActiveUnit(0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    boundTexture_[0] = texture;
+    dirty_ |= kStages;
+    if (!current) {
+        const UINT bpp = ColourFormat(src->Desc().Format)->bytesPerPixel;
+        scratch_.resize(static_cast<size_t>(w) * h * 4);
+        // Rows go in bottom-up, as OpenGL counts them.
+        for (LONG y = 0; y < h; y++) {
+            const uint8_t* row =
+                src->Bits() + static_cast<size_t>(sr.top + y) * src->Pitch() + sr.left * bpp;
+            uint8_t* out = scratch_.data() + static_cast<size_t>(h - 1 - y) * w * 4;
+            RowToBgra8(src->Desc().Format, row, out, static_cast<UINT>(w));
+            if (!BackBufferHasAlpha()) {
+                for (LONG x = 0; x < w; x++) out[4 * x + 3] = 255;
+            }
+        }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     scratch_.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        if (keep) {
+            src->backendChanges = src->Changes();
+            src->backendRect = sr;
         }
     }
-    gl_.ActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, copyTexture_);
-    boundTexture_[0] = copyTexture_;
-    dirty_ |= kStages;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, scratch_.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
     gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                             copyTexture_, 0);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, buffers_[current_].fbo);
-    glDisable(GL_SCISSOR_TEST);
+                             texture, 0);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, Framebuffer(current_));
     const GLint H = static_cast<GLint>(Height());
+    ClipToOnePixel();
     gl_.BlitFramebuffer(0, 0, w, h, dr.left, H - dr.bottom, dr.right, H - dr.top,
                         GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     BindBackBuffer();
@@ -755,7 +947,10 @@ void GlDevice::ApplyFog(bool rhw) {
     // Pixel (table) fog wins over vertex fog; screen-space vertices are not fogged.
     const DWORD mode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE]
                                                              : rs[D3DRS_FOGVERTEXMODE];
-    if (!rs[D3DRS_FOGENABLE] || mode == D3DFOG_NONE || rhw) {
+    // Exponential fog of no density leaves every colour as it is: no need
+    // to work it out for each pixel.
+    const bool noDensity = mode != D3DFOG_LINEAR && FloatFromBits(rs[D3DRS_FOGDENSITY]) == 0.0f;
+    if (!rs[D3DRS_FOGENABLE] || mode == D3DFOG_NONE || rhw || noDensity) {
         glDisable(GL_FOG);
         return;
     }
@@ -794,19 +989,7 @@ void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL,
                   rs[D3DRS_SPECULARENABLE] ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
 
-    const D3DMATERIAL9& m = state_.material;
-    GLfloat v[4];
-    ValueToFloats(m.Diffuse, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, v);
-    ValueToFloats(m.Ambient, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, v);
-    ValueToFloats(m.Emissive, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, v);
-    const bool specular = rs[D3DRS_SPECULARENABLE] != 0;
-    const GLfloat none[4] = {0, 0, 0, 0};
-    if (specular) ValueToFloats(m.Specular, v);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? v : none);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
+    ApplyMaterial();
 
     // Vertex colours stand in for material colours where the sources say
     // so and the vertices have them.
@@ -827,9 +1010,34 @@ void GlDevice::ApplyLighting(const DrawCall& c, bool rhw) {
     if (track) {
         glColorMaterial(GL_FRONT_AND_BACK, track);
         glEnable(GL_COLOR_MATERIAL);
+        // The vertices' colours now write over the material OpenGL holds.
+        materialValid_ = false;
     } else {
         glDisable(GL_COLOR_MATERIAL);
     }
+}
+
+void GlDevice::ApplyMaterial() {
+    const D3DMATERIAL9& m = state_.material;
+    const bool specular = state_.renderStates[D3DRS_SPECULARENABLE] != 0;
+    if (materialValid_ && materialSpecular_ == specular &&
+        std::memcmp(&material_, &m, sizeof m) == 0) {
+        return;
+    }
+    materialValid_ = true;
+    material_ = m;
+    materialSpecular_ = specular;
+    GLfloat v[4];
+    ValueToFloats(m.Diffuse, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, v);
+    ValueToFloats(m.Ambient, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, v);
+    ValueToFloats(m.Emissive, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, v);
+    const GLfloat none[4] = {0, 0, 0, 0};
+    if (specular) ValueToFloats(m.Specular, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? v : none);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
 }
 
 void GlDevice::ApplyLights() {
@@ -953,39 +1161,48 @@ void GlDevice::ApplyViewport() {
 // bottom); a sliver of a pixel upwards makes OpenGL choose as Direct3D does.
 constexpr float kTieBreak = 1.0f / 64.0f;
 
+// The projection and the modelview are each loaded only when they changed;
+// the modelview is the matrix mode in force between draws.
 void GlDevice::ApplyTransforms(bool rhw) {
     const D3DVIEWPORT9& v = state_.viewport;
-    glMatrixMode(GL_PROJECTION);
-    if (rhw) {
-        // Screen positions in pixels, y down, pixel centres on whole
-        // numbers as Direct3D has them, depth straight from z.
-        GLfloat m[16] = {};
-        const float w = static_cast<float>(v.Width), h = static_cast<float>(v.Height);
-        m[0] = 2.0f / w;
-        m[5] = -2.0f / h;
-        m[10] = 2.0f;
-        m[12] = 2.0f * (0.5f - static_cast<float>(v.X)) / w - 1.0f;
-        m[13] = 1.0f - 2.0f * (0.5f - kTieBreak - static_cast<float>(v.Y)) / h;
-        m[14] = -1.0f;
-        m[15] = 1.0f;
-        glLoadMatrixf(m);
+    if (dirty_ & kProjection) {
+        glMatrixMode(GL_PROJECTION);
+        if (rhw) {
+            // Screen positions in pixels, y down, pixel centres on whole
+            // numbers as Direct3D has them, depth straight from z.
+            GLfloat m[16] = {};
+            const float w = static_cast<float>(v.Width), h = static_cast<float>(v.Height);
+            m[0] = 2.0f / w;
+            m[5] = -2.0f / h;
+            m[10] = 2.0f;
+            m[12] = 2.0f * (0.5f - static_cast<float>(v.X)) / w - 1.0f;
+            m[13] = 1.0f - 2.0f * (0.5f - kTieBreak - static_cast<float>(v.Y)) / h;
+            m[14] = -1.0f;
+            m[15] = 1.0f;
+            glLoadMatrixf(m);
+        } else {
+            // Row-vector matrices read as column-major are OpenGL's matrices.
+            // The fix-up maps Direct3D's depth range 0..1 onto -1..1 and moves
+            // the picture by the half pixel between the two conventions of
+            // pixel centres.
+            D3DMATRIX fix = IdentityMatrix();
+            fix._33 = 2.0f;
+            fix._43 = -1.0f;
+            fix._41 = 1.0f / static_cast<float>(v.Width);
+            fix._42 = -(1.0f - 2.0f * kTieBreak) / static_cast<float>(v.Height);
+            const D3DMATRIX projection = Multiply(state_.projection, fix);
+            glLoadMatrixf(&projection.m[0][0]);
+        }
         glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        return;
     }
-    // Row-vector matrices read as column-major are OpenGL's matrices. The
-    // fix-up maps Direct3D's depth range 0..1 onto -1..1 and moves the
-    // picture by the half pixel between the two conventions of pixel centres.
-    D3DMATRIX fix = IdentityMatrix();
-    fix._33 = 2.0f;
-    fix._43 = -1.0f;
-    fix._41 = 1.0f / static_cast<float>(v.Width);
-    fix._42 = -(1.0f - 2.0f * kTieBreak) / static_cast<float>(v.Height);
-    const D3DMATRIX projection = Multiply(state_.projection, fix);
-    glLoadMatrixf(&projection.m[0][0]);
-    glMatrixMode(GL_MODELVIEW);
-    const D3DMATRIX worldView = Multiply(state_.world, state_.view);
-    glLoadMatrixf(&worldView.m[0][0]);
+    if (dirty_ & kTransforms) {
+        if (rhw) {
+            glLoadIdentity();
+        } else {
+            const D3DMATRIX worldView = Multiply(state_.world, state_.view);
+            glLoadMatrixf(&worldView.m[0][0]);
+        }
+    }
 }
 
 void GlDevice::Upload(Texture* t) {
@@ -1122,27 +1339,48 @@ void CombineOp(bool alpha, DWORD op, DWORD arg1, DWORD arg2, DWORD stage) {
 
 }  // namespace
 
+void GlDevice::ActiveUnit(int unit) {
+    if (unit == activeUnit_) return;
+    gl_.ActiveTexture(GL_TEXTURE0 + unit);
+    activeUnit_ = unit;
+}
+
+void GlDevice::ClientUnit(int unit) {
+    if (unit == clientUnit_) return;
+    gl_.ClientActiveTexture(GL_TEXTURE0 + unit);
+    clientUnit_ = unit;
+}
+
 void GlDevice::ApplyStages() {
-    GLfloat factor[4];
-    ColourToFloats(state_.renderStates[D3DRS_TEXTUREFACTOR], factor);
+    const D3DCOLOR factor = state_.renderStates[D3DRS_TEXTUREFACTOR];
     const bool sprites = state_.renderStates[D3DRS_POINTSPRITEENABLE] != 0;
     int units = 0;
     for (DWORD stage = 0; stage < static_cast<DWORD>(textureUnits_); stage++) {
         const DWORD* ts = state_.stageStates[stage];
         // The first disabled colour operation ends the cascade.
         if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
-        gl_.ActiveTexture(GL_TEXTURE0 + stage);
-        glEnable(GL_TEXTURE_2D);
+        ActiveUnit(static_cast<int>(stage));
+        if (static_cast<int>(stage) >= enabledUnits_) glEnable(GL_TEXTURE_2D);
         BindTexture(stage, static_cast<Texture*>(state_.textures[stage]));
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-        CombineOp(false, ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], stage);
-        CombineOp(true, ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2], stage);
-        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, sprites ? GL_TRUE : GL_FALSE);
+        Combiner want;
+        want.valid = true;
+        want.ops = {ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2],
+                    ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]};
+        want.factor = factor;
+        want.sprites = sprites;
         units++;
+        if (combiner_[stage] == want) continue;
+        combiner_[stage] = want;
+        GLfloat colour[4];
+        ColourToFloats(factor, colour);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
+        CombineOp(false, want.ops[0], want.ops[1], want.ops[2], stage);
+        CombineOp(true, want.ops[3], want.ops[4], want.ops[5], stage);
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, sprites ? GL_TRUE : GL_FALSE);
     }
     for (int i = units; i < enabledUnits_; i++) {
-        gl_.ActiveTexture(GL_TEXTURE0 + i);
+        ActiveUnit(i);
         glDisable(GL_TEXTURE_2D);
     }
     enabledUnits_ = units;
@@ -1157,22 +1395,26 @@ void GlDevice::SetClientState(GLenum array, bool on, bool* pCurrent) {
     *pCurrent = on;
 }
 
-void GlDevice::SetVertexArrays(const DrawCall& c) {
+// The vertex arrays from `base`: an address in memory, or an offset in the
+// buffer object bound.
+void GlDevice::SetVertexArrays(const DrawCall& c, uintptr_t base) {
     const FvfLayout& l = c.layout;
     const GLsizei stride = static_cast<GLsizei>(c.stride);
-    const uint8_t* v = c.vertices;
-    glVertexPointer(3, GL_FLOAT, stride, v);
+    auto at = [base](int offset) { return reinterpret_cast<const void*>(base + offset); };
+    glVertexPointer(3, GL_FLOAT, stride, at(0));
     SetClientState(GL_NORMAL_ARRAY, l.normal >= 0, &normalArray_);
     if (l.normal >= 0)
-        glNormalPointer(GL_FLOAT, stride, v + l.normal);
+        glNormalPointer(GL_FLOAT, stride, at(l.normal));
     else
         glNormal3f(0.0f, 0.0f, 0.0f);  // unlit but for ambient and emissive, as Direct3D
     SetClientState(GL_COLOR_ARRAY, l.diffuse >= 0, &colourArray_);
     if (l.diffuse >= 0) {
         if (bgraColours_) {
-            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, v + l.diffuse);
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, at(l.diffuse));
         } else {
-            // Reorder the colours of the vertices drawn into R,G,B,A bytes.
+            // Reorder the colours of the vertices drawn into R,G,B,A bytes;
+            // such vertices are always drawn from memory.
+            const uint8_t* v = c.vertices;
             const UINT count = c.indices ? c.maxIndex + 1 : c.firstVertex + c.vertexCount;
             colourScratch_.resize(static_cast<size_t>(count) * 4);
             const UINT first = c.indices ? c.minIndex : c.firstVertex;
@@ -1181,6 +1423,7 @@ void GlDevice::SetVertexArrays(const DrawCall& c) {
                 uint8_t* q = colourScratch_.data() + i * 4;
                 q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = p[3];
             }
+            BindBuffer(GL_ARRAY_BUFFER, 0);
             glColorPointer(4, GL_UNSIGNED_BYTE, 0, colourScratch_.data());
         }
     } else {
@@ -1190,10 +1433,10 @@ void GlDevice::SetVertexArrays(const DrawCall& c) {
         const bool used = unit < enabledUnits_;
         const DWORD set = state_.stageStates[unit][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
         const bool present = used && set < l.texCount;
-        if (present || texArray_[unit]) gl_.ClientActiveTexture(GL_TEXTURE0 + unit);
+        if (present || texArray_[unit]) ClientUnit(unit);
         SetClientState(GL_TEXTURE_COORD_ARRAY, present, &texArray_[unit]);
         if (present) {
-            glTexCoordPointer(l.texSize[set], GL_FLOAT, stride, v + l.texOffset[set]);
+            glTexCoordPointer(l.texSize[set], GL_FLOAT, stride, at(l.texOffset[set]));
         } else if (used) {
             // A coordinate set the vertices lack reads as zero.
             gl_.MultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
@@ -1201,16 +1444,26 @@ void GlDevice::SetVertexArrays(const DrawCall& c) {
     }
 }
 
+// Draws and copies see no scissor, but for the benchmarks' one pixel.
+void GlDevice::ClipToOnePixel() {
+    const bool clip = TestHooks().clipGlToOnePixel;
+    if (clip == scissorOn_) return;
+    if (clip) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, static_cast<GLint>(Height()) - 1, 1, 1);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    scissorOn_ = clip;
+}
+
 void GlDevice::ApplyState(const DrawCall& c) {
     const bool rhw = c.layout.rhw;
     if (lastRhw_ != static_cast<int>(rhw)) {
-        dirty_ |= kTransforms | kLighting | kFog;
+        dirty_ |= kTransforms | kProjection | kLighting | kFog;
         lastRhw_ = rhw;
     }
-    if (scissorOn_) {
-        glDisable(GL_SCISSOR_TEST);
-        scissorOn_ = false;
-    }
+    ClipToOnePixel();
     if (dirty_ & kViewport) ApplyViewport();
     if (dirty_ & kRaster) ApplyRaster();
     if (dirty_ & kBlend) ApplyBlend();
@@ -1222,12 +1475,14 @@ void GlDevice::ApplyState(const DrawCall& c) {
     if ((dirty_ & kLighting) || colours != lastColours_) {
         ApplyLighting(c, rhw);
         lastColours_ = colours;
+    } else if ((dirty_ & kMaterial) && !rhw && state_.renderStates[D3DRS_LIGHTING]) {
+        ApplyMaterial();
     }
     if (!rhw && state_.renderStates[D3DRS_LIGHTING] && (dirty_ & kLights)) {
         ApplyLights();
         dirty_ &= ~kLights;
     }
-    if (dirty_ & kTransforms) ApplyTransforms(rhw);
+    if (dirty_ & (kTransforms | kProjection)) ApplyTransforms(rhw);
     // A texture locked and changed since it was last drawn needs the stages
     // gone through again, to upload it.
     if (!(dirty_ & kStages)) {
@@ -1243,11 +1498,21 @@ void GlDevice::ApplyState(const DrawCall& c) {
 HRESULT GlDevice::DoDraw(const DrawCall& c) {
     if (!MakeCurrent()) return D3D_OK;
     ApplyState(c);
-    SetVertexArrays(c);
+    // Vertices and indices come from their buffer objects where OpenGL has
+    // them as they stand; otherwise (dynamic buffers, the UP draws) from
+    // memory, which OpenGL streams.
+    const bool vertexObject =
+        Drawable(c.vertexBuffer) && (c.layout.diffuse < 0 || bgraColours_);
+    BindBuffer(GL_ARRAY_BUFFER, vertexObject ? c.vertexBuffer->backendName : 0);
+    SetVertexArrays(c, vertexObject ? c.vertexOffset : reinterpret_cast<uintptr_t>(c.vertices));
     const GLenum mode = PrimitiveMode(c.type);
     if (c.indices) {
+        const bool indexObject = Drawable(c.indexBuffer);
+        BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexObject ? c.indexBuffer->backendName : 0);
+        const void* indices =
+            indexObject ? reinterpret_cast<const void*>(c.indexOffset) : c.indices;
         gl_.DrawRangeElements(mode, c.minIndex, c.maxIndex, static_cast<GLsizei>(c.vertexCount),
-                              c.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, c.indices);
+                              c.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);
     } else {
         glDrawArrays(mode, static_cast<GLint>(c.firstVertex), static_cast<GLsizei>(c.vertexCount));
     }

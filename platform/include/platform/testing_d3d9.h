@@ -162,8 +162,17 @@ const D3D9NullRecord& NullDeviceRecord();
 // ---------------------------------------------------------------- the OpenGL device
 // The last frame the OpenGL device presented, as RGB bytes of its back
 // buffer (1024x768 for the game), top row first. False when no OpenGL device
-// exists or it has presented nothing yet.
+// exists, it has presented nothing yet, or it drew the frame straight into
+// the window while presented frames were not kept.
 bool ReadPresentedFrame(std::vector<uint8_t>* pRgb, UINT* pWidth = nullptr,
                         UINT* pHeight = nullptr);
+// Whether the OpenGL device keeps a copy of each frame it presents straight
+// from the window, for ReadPresentedFrame. Off in a program that never
+// resets the hooks (the game pays for no copy); ResetD3D9 turns it on.
+void KeepPresentedFrames(bool on);
+
+// While on, the OpenGL device's clears and draws reach only the top-left
+// pixel of the back buffer: a frame's cost without the fill, for benchmarks.
+void ClipGlToOnePixel(bool on);
 
 }  // namespace platform::testing
