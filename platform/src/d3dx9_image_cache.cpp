@@ -74,11 +74,13 @@ public:
         return true;
     }
 
+    // Drops every decode ahead and waits for the ones running to end.
     void Reset(bool on) {
-        std::lock_guard<std::mutex> lock(m_);
+        std::unique_lock<std::mutex> lock(m_);
         DropAhead();
         run_ = Run{};
         on_ = on;
+        idle_.wait(lock, [this] { return workers_ == 0; });
     }
 
 private:
@@ -158,7 +160,7 @@ private:
             {
                 std::lock_guard<std::mutex> lock(m_);
                 if (queue_.empty()) {
-                    --workers_;
+                    if (--workers_ == 0) idle_.notify_all();
                     return;
                 }
                 job = std::move(queue_.front());
@@ -182,6 +184,7 @@ private:
     }
 
     std::mutex m_;
+    std::condition_variable idle_;
     bool on_ = true;
     Run run_;
     std::deque<std::shared_ptr<AheadJob>> queue_;
