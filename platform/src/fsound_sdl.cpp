@@ -17,8 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fsound.h"
@@ -213,7 +213,6 @@ int PickChannel(int channel) {
 
 int Start(int channel, Mix_Chunk* chunk, unsigned int mode, const void* owner, bool stream,
           const std::string& file, bool paused) {
-    if (!chunk) return -1;  // its file did not decode
     const bool looping = (mode & (FSOUND_LOOP_NORMAL | FSOUND_LOOP_BIDI)) != 0;
     // Muted until its pause state is set, so a sound started paused makes no click.
     Mix_Volume(channel, 0);
@@ -379,9 +378,11 @@ void FSOUND_Sample_Free(FSOUND_SAMPLE* sample) {
 
 int FSOUND_PlaySound(int channel, FSOUND_SAMPLE* sample) {
     if (!Valid(sample)) return -1;
+    Mix_Chunk* chunk = sample->pcm->Chunk();
+    if (!chunk) return -1;  // its file did not decode: nothing is stopped for it
     const int ch = PickChannel(channel);
     if (ch < 0) return -1;
-    return Start(ch, sample->pcm->Chunk(), sample->mode, sample, false, sample->file, false);
+    return Start(ch, chunk, sample->mode, sample, false, sample->file, false);
 }
 
 // ---------------------------------------------------------------- channels
@@ -452,10 +453,11 @@ int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT*,
     // Asked again while it plays (the engine loop is asked for every frame):
     // it goes on where it is, so the sound stays continuous.
     if (StreamPlaying(stream)) return stream->channel;
+    Mix_Chunk* chunk = stream->pcm->Chunk();
+    if (!chunk) return -1;
     const int ch = PickChannel(channel);
     if (ch < 0) return -1;
-    if (Start(ch, stream->pcm->Chunk(), stream->mode, stream, true, stream->file, startPaused != 0) < 0)
-        return -1;
+    if (Start(ch, chunk, stream->mode, stream, true, stream->file, startPaused != 0) < 0) return -1;
     stream->channel = ch;
     ++stream->starts;
     return ch;
