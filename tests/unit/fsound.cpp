@@ -34,6 +34,14 @@ protected:
     FSOUND_STREAM* OpenStream(unsigned int mode = FSOUND_LOOP_NORMAL, const char* name = "a.wav") {
         return FSOUND_Stream_Open(folder.File(name).c_str(), mode, 0, 0);
     }
+    // What a channel shows of a stream just started paused on it.
+    static void ExpectStartedPaused(int channel, bool looping) {
+        const SoundChannel c = SoundChannelState(channel);
+        EXPECT_TRUE(c.playing);
+        EXPECT_TRUE(c.paused);
+        EXPECT_TRUE(c.stream);
+        EXPECT_EQ(c.looping, looping);
+    }
 
     TempFolder folder;
 };
@@ -156,11 +164,7 @@ TEST_F(FsoundTest, StreamStartsPausedOnAFreeChannelAndKeepsPlayingWhenAskedAgain
 
     const int channel = FSOUND_Stream_PlayEx(FSOUND_FREE, pStream, nullptr, TRUE);
     ASSERT_EQ(channel, 1);
-    SoundChannel c = SoundChannelState(channel);
-    EXPECT_TRUE(c.playing);
-    EXPECT_TRUE(c.paused);
-    EXPECT_TRUE(c.stream);
-    EXPECT_TRUE(c.looping);
+    ExpectStartedPaused(channel, true);
     ASSERT_TRUE(FSOUND_SetPaused(channel, FALSE));
     FSOUND_SetVolume(channel, 40);
 
@@ -170,7 +174,7 @@ TEST_F(FsoundTest, StreamStartsPausedOnAFreeChannelAndKeepsPlayingWhenAskedAgain
         ASSERT_EQ(FSOUND_Stream_Play(FSOUND_FREE, pStream), channel);
     }
     EXPECT_EQ(StreamStarts(pStream), 1) << "never started again from the top";
-    c = SoundChannelState(channel);
+    const SoundChannel c = SoundChannelState(channel);
     EXPECT_FALSE(c.paused) << "asking again does not pause it";
     EXPECT_EQ(c.volume, 40);
 
@@ -334,12 +338,8 @@ TEST_P(FsoundGameStreamTest, PlaysLoopsAndStopsFromItsFirstRequest) {
     ASSERT_NE(pStream, nullptr);
     const int channel = FSOUND_Stream_PlayEx(FSOUND_FREE, pStream, nullptr, TRUE);
     ASSERT_EQ(channel, 0);
-    SoundChannel c = SoundChannelState(channel);
-    EXPECT_TRUE(c.playing);
-    EXPECT_TRUE(c.paused);
-    EXPECT_TRUE(c.stream);
-    EXPECT_EQ(c.looping, GetParam().mode == FSOUND_LOOP_NORMAL);
-    EXPECT_EQ(c.file, file);
+    ExpectStartedPaused(channel, GetParam().mode == FSOUND_LOOP_NORMAL);
+    EXPECT_EQ(SoundChannelState(channel).file, file);
     ASSERT_TRUE(FSOUND_SetPaused(channel, FALSE));
     EXPECT_EQ(FSOUND_Stream_PlayEx(FSOUND_FREE, pStream, nullptr, TRUE), channel);
     EXPECT_EQ(StreamStarts(pStream), 1);
