@@ -27,12 +27,28 @@ HRESULT DecodeBytes(const std::vector<uint8_t>& bytes, Image& image, Info& info)
     return Decode(bytes.data(), bytes.size(), image, &info);
 }
 
+// Pixels decoded ahead and not yet taken or dropped, and how many may be:
+// a run of large pictures is not all held at once.
+std::atomic<uint64_t> g_aheadPixels{0};
+std::atomic<uint64_t> g_aheadBudget{kAheadPixelBudget};
+
+bool ReservePixels(uint64_t pixels) {
+    uint64_t held = g_aheadPixels.load();
+    do {
+        if (held + pixels > g_aheadBudget.load()) return false;
+    } while (!g_aheadPixels.compare_exchange_weak(held, held + pixels));
+    return true;
+}
+
 struct AheadJob {
+    ~AheadJob() { g_aheadPixels -= reserved; }
     std::string path;
     std::mutex m;
     std::condition_variable cv;
     bool started = false;  // a worker or the load itself has it
     bool done = false;
+    bool skipped = false;  // over the budget: left to the load itself
+    uint64_t reserved = 0;
     Decoded result;
 };
 
@@ -68,7 +84,7 @@ public:
             return false;
         }
         job->cv.wait(lock, [&] { return job->done; });
-        if (job->result.bytes != bytes) return false;  // the file changed since
+        if (job->skipped || job->result.bytes != bytes) return false;  // or the file changed since
         out = std::move(job->result);
         g_decodedAhead++;
         return true;
@@ -80,6 +96,11 @@ public:
         DropAhead();
         run_ = Run{};
         on_ = on;
+        idle_.wait(lock, [this] { return workers_ == 0; });
+    }
+
+    void WaitIdle() {
+        std::unique_lock<std::mutex> lock(m_);
         idle_.wait(lock, [this] { return workers_ == 0; });
     }
 
@@ -173,10 +194,17 @@ private:
             }
             Decoded d;
             d.hr = ReadWholeFile(job->path.c_str(), d.bytes);
-            if (SUCCEEDED(d.hr)) d.hr = DecodeBytes(d.bytes, d.image, d.info);
+            Info header;
+            uint64_t pixels = 0;
+            if (SUCCEEDED(d.hr) && SUCCEEDED(ReadInfo(d.bytes.data(), d.bytes.size(), header)))
+                pixels = uint64_t(header.width) * header.height;
+            const bool skipped = !ReservePixels(pixels);
+            if (SUCCEEDED(d.hr) && !skipped) d.hr = DecodeBytes(d.bytes, d.image, d.info);
             {
                 std::lock_guard<std::mutex> lock(job->m);
                 job->result = std::move(d);
+                job->skipped = skipped;
+                job->reserved = skipped ? 0 : pixels;
                 job->done = true;
             }
             job->cv.notify_all();
@@ -267,10 +295,13 @@ void KeepPreparedTexture(const std::vector<uint8_t>& bytes, const TextureRecipe&
     }
 }
 
-CacheCounters Counters() { return CacheCounters{g_decodes, g_decodedAhead, g_preparedHits}; }
+CacheCounters Counters() { return CacheCounters{g_decodes, g_decodedAhead, g_preparedHits, g_aheadPixels}; }
 
-void ResetCaches(bool readAhead) {
+void WaitForReadAhead() { Ahead().WaitIdle(); }
+
+void ResetCaches(bool readAhead, uint64_t aheadPixels) {
     Ahead().Reset(readAhead);
+    g_aheadBudget = aheadPixels;
     PreparedCache& c = Prepared();
     {
         std::lock_guard<std::mutex> lock(c.m);

@@ -62,14 +62,23 @@ void KeepPreparedTexture(const std::vector<uint8_t>& bytes, const TextureRecipe&
                          std::shared_ptr<const PreparedTexture> prepared);
 constexpr size_t kPreparedBudgetBytes = size_t(2) << 20;
 
-// Counters for tests: decodes done, decodes taken from ahead, texture hits.
+// Pixels of pictures decoded ahead that may wait to be taken at one time
+// (64 MB of texels); a picture beyond it is left to its own load.
+constexpr uint64_t kAheadPixelBudget = uint64_t(16) << 20;
+
+// Counters for tests: decodes done, decodes taken from ahead, texture hits,
+// and the pixels decoded ahead that wait to be taken.
 struct CacheCounters {
     unsigned decodes = 0;
     unsigned decodedAhead = 0;
     unsigned preparedHits = 0;
+    uint64_t aheadPixels = 0;
 };
 CacheCounters Counters();
-// Forgets everything held and every decode ahead; the read-ahead on or off.
-void ResetCaches(bool readAhead = true);
+// Waits until no picture is being decoded ahead.
+void WaitForReadAhead();
+// Forgets everything held and every decode ahead; the read-ahead on or off,
+// and how many pixels it may hold.
+void ResetCaches(bool readAhead = true, uint64_t aheadPixels = kAheadPixelBudget);
 
 }  // namespace d3dximage

@@ -266,4 +266,24 @@ TEST_F(ReadAheadTest, ALoadFromElsewhereEndsTheRunAndItsPicturesLoadAsBefore) {
     EXPECT_TRUE(LoadSurface(paths[4]) == serial);
 }
 
+TEST_F(ReadAheadTest, PicturesBeyondTheBudgetAreLeftToTheirOwnLoads) {
+    d3dximage::ResetCaches(false);
+    std::vector<Loaded> serial;
+    for (const std::string& path : paths) serial.push_back(LoadSurface(path));
+
+    // Room for the 16x16 picture and a little more: not for all five ahead
+    // (15, 128, 256, 15 and 256 pixels, 670 in all).
+    const uint64_t budget = 300;
+    d3dximage::ResetCaches(true, budget);
+    LoadSurface(paths[0]);
+    LoadSurface(paths[1]);
+    d3dximage::WaitForReadAhead();
+    const uint64_t held = d3dximage::Counters().aheadPixels;
+    EXPECT_GT(held, 0u);
+    EXPECT_LE(held, budget);
+    for (size_t i = 0; i < paths.size(); ++i) EXPECT_TRUE(LoadSurface(paths[i]) == serial[i]) << paths[i];
+    EXPECT_EQ(d3dximage::Counters().aheadPixels, 0u) << "every picture held was taken";
+    EXPECT_LT(d3dximage::Counters().decodedAhead, 5u);
+}
+
 }  // namespace
