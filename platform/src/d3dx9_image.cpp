@@ -116,6 +116,38 @@ HRESULT WriteLevelImage(IDirect3DTexture9* tex, UINT level, const D3DSURFACE_DES
     return tex->UnlockRect(level);
 }
 
+// The next level of a chain with an averaging filter, when it is exactly
+// half the size along each side that is longer than one texel: each texel
+// is the rounded mean of the two or four above it, which is what the
+// general resize computes there, in integers.
+bool HalveExactly(const Image& src, uint32_t w, uint32_t h, DWORD filter, Image& out) {
+    const DWORD kind = (filter == D3DX_DEFAULT ? kMipFilter : filter) & 0xFFFF;
+    if (kind != D3DX_FILTER_TRIANGLE && kind != D3DX_FILTER_BOX) return false;
+    const bool halveX = src.width == 2 * w, halveY = src.height == 2 * h;
+    if (!(halveX || (src.width == 1 && w == 1)) || !(halveY || (src.height == 1 && h == 1)) || !(halveX || halveY))
+        return false;
+    out = Image(w, h);
+    auto channel = [](uint32_t texel, int shift) { return (texel >> shift) & 0xffu; };
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t* r0 = &src.pixels[size_t(halveY ? 2 * y : y) * src.width];
+        const uint32_t* r1 = halveY ? r0 + src.width : r0;
+        for (uint32_t x = 0; x < w; ++x) {
+            const size_t x0 = halveX ? 2 * size_t(x) : x, x1 = halveX ? x0 + 1 : x0;
+            uint32_t texel = 0;
+            for (int c = 24; c >= 0; c -= 8) {
+                // Along one side only, r1 is r0 or x1 is x0.
+                const uint32_t mean =
+                    halveX && halveY
+                        ? (channel(r0[x0], c) + channel(r0[x1], c) + channel(r1[x0], c) + channel(r1[x1], c) + 2) >> 2
+                        : (channel(r0[x0], c) + channel(r1[x1], c) + 1) >> 1;
+                texel |= mean << c;
+            }
+            out.At(x, y) = texel;
+        }
+    }
+    return true;
+}
+
 // Writes `image` into `level`, resized to the level's size with `filter`,
 // and gives back what was written.
 HRESULT WriteTextureLevel(IDirect3DTexture9* tex, UINT level, const Image& image, DWORD filter, Image& written) {
@@ -123,7 +155,8 @@ HRESULT WriteTextureLevel(IDirect3DTexture9* tex, UINT level, const Image& image
     HRESULT hr = tex->GetLevelDesc(level, &desc);
     if (FAILED(hr)) return hr;
     if (d3dximage::BytesPerPixel(desc.Format) == 0) return D3DERR_NOTAVAILABLE;
-    written = d3dximage::Resize(image, desc.Width, desc.Height, filter, kMipFilter);
+    if (!HalveExactly(image, desc.Width, desc.Height, filter, written))
+        written = d3dximage::Resize(image, desc.Width, desc.Height, filter, kMipFilter);
     return WriteLevelImage(tex, level, desc, written);
 }
 
