@@ -2,8 +2,11 @@
 // decoded and prepared as plain images first, then written level by level
 // through LockRect in the texture's own format.
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
+#include "d3dx9_image_cache.h"
 #include "d3dx9_image_decode.h"
 #include "failed_files.h"
 #include "platform/d3dx9tex.h"
@@ -21,11 +24,12 @@ HRESULT ReportPicture(LPCSTR file, HRESULT hr) {
     return hr;
 }
 
-HRESULT LoadPicture(LPCSTR file, Image& image, d3dximage::Info& info) {
-    std::vector<uint8_t> bytes;
-    HRESULT hr = d3dximage::ReadWholeFile(file, bytes);
-    if (FAILED(hr)) return ReportPicture(file, hr);
-    return ReportPicture(file, d3dximage::Decode(bytes.data(), bytes.size(), image, &info));
+HRESULT LoadSurfacePicture(LPCSTR file, Image& image, d3dximage::Info& info) {
+    d3dximage::Decoded decoded = d3dximage::LoadDecoded(file, true);
+    if (FAILED(decoded.hr)) return ReportPicture(file, decoded.hr);
+    image = std::move(decoded.image);
+    info = decoded.info;
+    return D3D_OK;
 }
 
 // Writes `image` at (x, y) of a locked area `pitch` bytes per row.
@@ -33,7 +37,19 @@ void WriteLocked(const D3DLOCKED_RECT& lr, D3DFORMAT format, uint32_t x, uint32_
     uint32_t bpp = d3dximage::BytesPerPixel(format);
     for (uint32_t row = 0; row < image.height; ++row) {
         uint8_t* dst = static_cast<uint8_t*>(lr.pBits) + size_t(y + row) * lr.Pitch + size_t(x) * bpp;
-        d3dximage::PackRow(format, &image.pixels[size_t(row) * image.width], image.width, dst);
+        const uint32_t* src = &image.pixels[size_t(row) * image.width];
+        // The formats of the full-screen pictures and most textures are
+        // the image's own texels: whole rows at once.
+        if (format == D3DFMT_A8R8G8B8) {
+            std::memcpy(dst, src, size_t(image.width) * 4);
+        } else if (format == D3DFMT_X8R8G8B8) {
+            for (uint32_t i = 0; i < image.width; ++i) {
+                const uint32_t v = src[i] | 0xFF000000u;
+                std::memcpy(dst + size_t(i) * 4, &v, 4);
+            }
+        } else {
+            d3dximage::PackRow(format, src, image.width, dst);
+        }
     }
 }
 
@@ -60,7 +76,11 @@ HRESULT WriteSurface(IDirect3DSurface9* surface, const RECT* destRect, const Ima
     if (d3dximage::BytesPerPixel(desc.Format) == 0) return D3DERR_NOTAVAILABLE;
     RECT r;
     if (!ResolveRect(desc, destRect, r)) return D3DERR_INVALIDCALL;
-    Image sized = d3dximage::Resize(source, uint32_t(r.right - r.left), uint32_t(r.bottom - r.top), filter, kImageFilter);
+    const uint32_t w = uint32_t(r.right - r.left), h = uint32_t(r.bottom - r.top);
+    // A picture of the rectangle's own size goes in as it is, with no copy.
+    Image sized;
+    if (source.width != w || source.height != h) sized = d3dximage::Resize(source, w, h, filter, kImageFilter);
+    const Image& written = sized.pixels.empty() ? source : sized;
     D3DLOCKED_RECT lr{};
     hr = surface->LockRect(&lr, nullptr, 0);
     if (FAILED(hr)) return hr;
@@ -68,7 +88,7 @@ HRESULT WriteSurface(IDirect3DSurface9* surface, const RECT* destRect, const Ima
         surface->UnlockRect();
         return E_FAIL;
     }
-    WriteLocked(lr, desc.Format, uint32_t(r.left), uint32_t(r.top), sized);
+    WriteLocked(lr, desc.Format, uint32_t(r.left), uint32_t(r.top), written);
     return surface->UnlockRect();
 }
 
@@ -89,37 +109,120 @@ HRESULT ReadTextureLevel(IDirect3DTexture9* tex, UINT level, Image& out) {
     return tex->UnlockRect(level);
 }
 
-// Writes `image` into `level`, resized to the level's size with `filter`.
-HRESULT WriteTextureLevel(IDirect3DTexture9* tex, UINT level, const Image& image, DWORD filter, Image* written) {
-    D3DSURFACE_DESC desc{};
-    HRESULT hr = tex->GetLevelDesc(level, &desc);
-    if (FAILED(hr)) return hr;
+// Writes `image`, of the level's own size, into `level`.
+HRESULT WriteLevelImage(IDirect3DTexture9* tex, UINT level, const D3DSURFACE_DESC& desc, const Image& image) {
     if (d3dximage::BytesPerPixel(desc.Format) == 0) return D3DERR_NOTAVAILABLE;
-    Image sized = d3dximage::Resize(image, desc.Width, desc.Height, filter, kMipFilter);
     D3DLOCKED_RECT lr{};
-    hr = tex->LockRect(level, &lr, nullptr, 0);
+    HRESULT hr = tex->LockRect(level, &lr, nullptr, 0);
     if (FAILED(hr)) return hr;
     if (!lr.pBits) {
         tex->UnlockRect(level);
         return E_FAIL;
     }
-    WriteLocked(lr, desc.Format, 0, 0, sized);
-    hr = tex->UnlockRect(level);
-    if (written) *written = std::move(sized);
-    return hr;
+    WriteLocked(lr, desc.Format, 0, 0, image);
+    return tex->UnlockRect(level);
 }
 
-// Fills levels first+1 .. last-1, each from the one above.
-HRESULT FillChain(IDirect3DTexture9* tex, UINT first, Image top, DWORD mipFilter) {
+// The next level of a chain with an averaging filter, when it is exactly
+// half the size along each side that is longer than one texel: each texel
+// is the rounded mean of the two or four above it, which is what the
+// general resize computes there, in integers.
+bool HalveExactly(const Image& src, uint32_t w, uint32_t h, DWORD filter, Image& out) {
+    const DWORD kind = (filter == D3DX_DEFAULT ? kMipFilter : filter) & 0xFFFF;
+    if (kind != D3DX_FILTER_TRIANGLE && kind != D3DX_FILTER_BOX) return false;
+    const bool halveX = src.width == 2 * w, halveY = src.height == 2 * h;
+    if (!(halveX || (src.width == 1 && w == 1)) || !(halveY || (src.height == 1 && h == 1)) || !(halveX || halveY))
+        return false;
+    out = Image(w, h);
+    auto channel = [](uint32_t texel, int shift) { return (texel >> shift) & 0xffu; };
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t* r0 = &src.pixels[size_t(halveY ? 2 * y : y) * src.width];
+        const uint32_t* r1 = halveY ? r0 + src.width : r0;
+        for (uint32_t x = 0; x < w; ++x) {
+            const size_t x0 = halveX ? 2 * size_t(x) : x, x1 = halveX ? x0 + 1 : x0;
+            uint32_t texel = 0;
+            for (int c = 24; c >= 0; c -= 8) {
+                // Along one side only, r1 is r0 or x1 is x0.
+                const uint32_t mean =
+                    halveX && halveY
+                        ? (channel(r0[x0], c) + channel(r0[x1], c) + channel(r1[x0], c) + channel(r1[x1], c) + 2) >> 2
+                        : (channel(r0[x0], c) + channel(r1[x1], c) + 1) >> 1;
+                texel |= mean << c;
+            }
+            out.At(x, y) = texel;
+        }
+    }
+    return true;
+}
+
+// Writes `image` into `level`, resized to the level's size with `filter`,
+// and gives back what was written.
+HRESULT WriteTextureLevel(IDirect3DTexture9* tex, UINT level, const Image& image, DWORD filter, Image& written) {
+    D3DSURFACE_DESC desc{};
+    HRESULT hr = tex->GetLevelDesc(level, &desc);
+    if (FAILED(hr)) return hr;
+    if (d3dximage::BytesPerPixel(desc.Format) == 0) return D3DERR_NOTAVAILABLE;
+    if (!HalveExactly(image, desc.Width, desc.Height, filter, written))
+        written = d3dximage::Resize(image, desc.Width, desc.Height, filter, kMipFilter);
+    return WriteLevelImage(tex, level, desc, written);
+}
+
+// Fills levels first+1 .. last-1, each from the one above, and adds what it
+// wrote to `chain` (which holds the level `first` at its back).
+HRESULT FillChain(IDirect3DTexture9* tex, UINT first, std::vector<Image>& chain, DWORD mipFilter) {
     if (mipFilter != D3DX_DEFAULT && (mipFilter & 0xFFFF) == D3DX_FILTER_NONE) return D3D_OK;
     DWORD levels = tex->GetLevelCount();
     for (UINT level = first + 1; level < levels; ++level) {
         Image next;
-        HRESULT hr = WriteTextureLevel(tex, level, top, mipFilter, &next);
+        HRESULT hr = WriteTextureLevel(tex, level, chain.back(), mipFilter, next);
         if (FAILED(hr)) return hr;
-        top = std::move(next);
+        chain.push_back(std::move(next));
     }
     return D3D_OK;
+}
+
+// Writes levels prepared for a texture of the same recipe; false when the
+// texture's levels are not of their sizes, and nothing was written.
+bool WritePrepared(IDirect3DTexture9* tex, const d3dximage::PreparedTexture& prepared, HRESULT& hr) {
+    if (prepared.levels.size() > tex->GetLevelCount()) return false;
+    std::vector<D3DSURFACE_DESC> descs(prepared.levels.size());
+    for (UINT level = 0; level < descs.size(); ++level) {
+        const Image& image = prepared.levels[level];
+        if (FAILED(tex->GetLevelDesc(level, &descs[level])) || descs[level].Width != image.width ||
+            descs[level].Height != image.height)
+            return false;
+    }
+    hr = D3D_OK;
+    for (UINT level = 0; level < descs.size() && SUCCEEDED(hr); ++level)
+        hr = WriteLevelImage(tex, level, descs[level], prepared.levels[level]);
+    return true;
+}
+
+// Fills the texture from the decoded picture: colour key, then the size
+// of level 0, then the chain; and keeps the levels for the next texture of
+// the same recipe when `keep` is set.
+HRESULT MakeLevels(IDirect3DTexture9* tex, uint32_t w, uint32_t h, DWORD filter, DWORD mipFilter, D3DCOLOR key,
+                   d3dximage::Decoded& decoded, const d3dximage::TextureRecipe& recipe, bool keep) {
+    Image& image = decoded.image;
+    // The key applies to the file's texels, before any filtering.
+    d3dximage::ApplyColourKey(image, key);
+    Image top = image.width == w && image.height == h ? std::move(image)
+                                                     : d3dximage::Resize(image, w, h, filter, kImageFilter);
+    image = Image{};
+    D3DSURFACE_DESC desc{};
+    HRESULT hr = tex->GetLevelDesc(0, &desc);
+    if (FAILED(hr)) return hr;
+    if (d3dximage::BytesPerPixel(desc.Format) == 0) return D3DERR_NOTAVAILABLE;
+    if (top.width != desc.Width || top.height != desc.Height)
+        top = d3dximage::Resize(top, desc.Width, desc.Height, D3DX_FILTER_POINT, kMipFilter);
+    hr = WriteLevelImage(tex, 0, desc, top);
+    if (FAILED(hr)) return hr;
+    auto made = std::make_shared<d3dximage::PreparedTexture>();
+    made->info = decoded.info;
+    made->levels.push_back(std::move(top));
+    hr = FillChain(tex, 0, made->levels, mipFilter);
+    if (SUCCEEDED(hr) && keep) d3dximage::KeepPreparedTexture(decoded.bytes, recipe, std::move(made));
+    return hr;
 }
 
 uint32_t ChooseSize(UINT requested, uint32_t fileSize) {
@@ -156,10 +259,19 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile,
     if (!pDevice || !pSrcFile || !ppTexture || !d3dximage::IsValidFilter(Filter) ||
         !d3dximage::IsValidFilter(MipFilter))
         return D3DERR_INVALIDCALL;
-    Image image;
-    d3dximage::Info info;
-    HRESULT hr = LoadPicture(pSrcFile, image, info);
-    if (FAILED(hr)) return hr;
+    // The same bytes made into a texture the same way before give the same
+    // texels: those are taken instead of decoding and filtering again.
+    std::vector<uint8_t> bytes;
+    HRESULT hr = d3dximage::ReadWholeFile(pSrcFile, bytes);
+    if (FAILED(hr)) return ReportPicture(pSrcFile, hr);
+    const d3dximage::TextureRecipe recipe{Width, Height, MipLevels, Format, Filter, MipFilter, ColorKey};
+    std::shared_ptr<const d3dximage::PreparedTexture> prepared = d3dximage::FindPreparedTexture(bytes, recipe);
+    d3dximage::Decoded decoded;
+    if (!prepared) {
+        decoded = d3dximage::DecodeRead(pSrcFile, std::move(bytes), false);
+        if (FAILED(decoded.hr)) return ReportPicture(pSrcFile, decoded.hr);
+    }
+    const d3dximage::Info& info = prepared ? prepared->info : decoded.info;
     d3dximage::FillImageInfo(info, pSrcInfo);
 
     uint32_t w = ChooseSize(Width, info.width), h = ChooseSize(Height, info.height);
@@ -172,18 +284,16 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile,
     if (Format == D3DFMT_UNKNOWN) Format = (info.hasAlpha || ColorKey != 0) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     if (d3dximage::BytesPerPixel(Format) == 0) return D3DERR_NOTAVAILABLE;
 
-    // The key applies to the file's texels, before any filtering.
-    d3dximage::ApplyColourKey(image, ColorKey);
-    Image top = d3dximage::Resize(image, w, h, Filter, kImageFilter);
-    image = Image{};
-
     IDirect3DTexture9* tex = nullptr;
     hr = pDevice->CreateTexture(w, h, levels, Usage, Format, Pool, &tex, nullptr);
     if (FAILED(hr)) return hr;
     if (!tex) return E_FAIL;
-    Image written;
-    hr = WriteTextureLevel(tex, 0, top, D3DX_FILTER_POINT, &written);
-    if (SUCCEEDED(hr)) hr = FillChain(tex, 0, std::move(written), MipFilter);
+    if (!prepared || !WritePrepared(tex, *prepared, hr)) {
+        // Levels of other sizes than the ones prepared are made afresh.
+        if (prepared) decoded = d3dximage::DecodeRead(pSrcFile, std::move(bytes), false);
+        hr = decoded.hr;
+        if (SUCCEEDED(hr)) hr = MakeLevels(tex, w, h, Filter, MipFilter, ColorKey, decoded, recipe, !prepared);
+    }
     if (FAILED(hr)) {
         tex->Release();
         return hr;
@@ -216,10 +326,10 @@ HRESULT D3DXFilterTexture(IDirect3DBaseTexture9* pBaseTexture, const PALETTEENTR
     if (!tex || !d3dximage::IsValidFilter(Filter)) return D3DERR_INVALIDCALL;
     if (SrcLevel == D3DX_DEFAULT) SrcLevel = 0;
     if (SrcLevel >= tex->GetLevelCount()) return D3DERR_INVALIDCALL;
-    Image top;
-    HRESULT hr = ReadTextureLevel(tex, SrcLevel, top);
+    std::vector<Image> chain(1);
+    HRESULT hr = ReadTextureLevel(tex, SrcLevel, chain.back());
     if (FAILED(hr)) return hr;
-    return FillChain(tex, SrcLevel, std::move(top), Filter);
+    return FillChain(tex, SrcLevel, chain, Filter);
 }
 
 HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* pDestSurface, const PALETTEENTRY* /*pDestPalette*/,
@@ -228,7 +338,7 @@ HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* pDestSurface, const PALETTEE
     if (!pDestSurface || !pSrcFile || !d3dximage::IsValidFilter(Filter)) return D3DERR_INVALIDCALL;
     Image image;
     d3dximage::Info info;
-    HRESULT hr = LoadPicture(pSrcFile, image, info);
+    HRESULT hr = LoadSurfacePicture(pSrcFile, image, info);
     if (FAILED(hr)) return hr;
     if (pSrcRect) {
         Image part;

@@ -1,29 +1,133 @@
 // FSOUND stand-in on SDL2_mixer. Every FSOUND channel is a mixer channel;
-// samples and streams alike are decoded whole into Mix_Chunks when loaded
-// (the game's files are short), so any number of streams can play at once,
-// which Mix_Music would not allow. When no audio device can be opened the
-// mixer runs on SDL's dummy driver: everything behaves the same, silently.
+// samples and streams alike become Mix_Chunks (the game's files are short),
+// so any number of streams can play at once, which Mix_Music would not
+// allow. Loading only reads the file and checks that the mixer knows its
+// format; the decoding (and the conversion to the mixer's rate) runs on a
+// loader thread, one file after another, and the first play of a sound
+// waits for its own. When no audio device can be opened the mixer runs on
+// SDL's dummy driver: everything behaves the same, silently.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <malloc.h>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "failed_files.h"
 #include "platform/fsound.h"
 #include "platform/testing_sound.h"
 
+namespace {
+
+// A sound's decoded audio, made on the loader thread.
+class Pcm {
+public:
+    explicit Pcm(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+
+    // Waits for the decoding; null when it failed.
+    Mix_Chunk* Chunk() {
+        std::unique_lock<std::mutex> lock(m_);
+        done_.wait(lock, [this] { return decoded_; });
+        return chunk_;
+    }
+
+    // Waits for the decoding and frees the chunk, on the caller's thread,
+    // so that nothing of the mixer is used once its sound is gone.
+    void Free() {
+        Mix_Chunk* chunk = Chunk();
+        std::lock_guard<std::mutex> lock(m_);
+        chunk_ = nullptr;
+        Mix_FreeChunk(chunk);
+    }
+
+    void Decode() {
+        Mix_Chunk* chunk = nullptr;
+        if (SDL_RWops* rw = SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())))
+            chunk = Mix_LoadWAV_RW(rw, 1);  // the chunk holds its own decoded copy
+        // The conversion to the mixer's rate and channels leaves the chunk
+        // in the larger buffer it worked in; it keeps only its sound.
+        if (chunk && chunk->allocated && chunk->alen > 0) {
+            if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen)) chunk->abuf = static_cast<Uint8*>(fitted);
+        }
+        std::lock_guard<std::mutex> lock(m_);
+        chunk_ = chunk;
+        bytes_ = {};
+        decoded_ = true;
+        done_.notify_all();
+    }
+
+private:
+    std::vector<unsigned char> bytes_;
+    std::mutex m_;
+    std::condition_variable done_;
+    bool decoded_ = false;
+    Mix_Chunk* chunk_ = nullptr;
+};
+
+// Decodes queued sounds in the order they were loaded, on one thread that
+// lives while there is work. Never destroyed: the thread may outlive the
+// statics at exit.
+class Loader {
+public:
+    static Loader& Get() {
+        static Loader* loader = new Loader;
+        return *loader;
+    }
+
+    void Queue(const std::shared_ptr<Pcm>& pcm) {
+        std::lock_guard<std::mutex> lock(m_);
+        queue_.push_back(pcm);
+        if (!running_) {
+            running_ = true;
+            std::thread(&Loader::Work, this).detach();
+        }
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            std::shared_ptr<Pcm> pcm;
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                if (queue_.empty()) {
+                    running_ = false;
+                    break;
+                }
+                pcm = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            pcm->Decode();
+        }
+        // Decoding and resampling leave large freed blocks with this
+        // thread's heap: they go back to the system.
+        malloc_trim(0);
+    }
+
+    std::mutex m_;
+    std::deque<std::shared_ptr<Pcm>> queue_;
+    bool running_ = false;
+};
+
+}  // namespace
+
 struct FSOUND_SAMPLE {
-    Mix_Chunk* chunk = nullptr;
+    ~FSOUND_SAMPLE() { pcm->Free(); }
+    std::shared_ptr<Pcm> pcm;
     std::string file;
     unsigned int mode = 0;
 };
 
 struct FSOUND_STREAM {
-    Mix_Chunk* chunk = nullptr;
+    ~FSOUND_STREAM() { pcm->Free(); }
+    std::shared_ptr<Pcm> pcm;
     std::string file;
     unsigned int mode = 0;
     int channel = -1;  // where it was last started
@@ -132,14 +236,16 @@ int Start(int channel, Mix_Chunk* chunk, unsigned int mode, const void* owner, b
     return channel;
 }
 
-Mix_Chunk* ReportSound(const char* name) {
+std::shared_ptr<Pcm> ReportSound(const char* name) {
     platform::detail::ReportFailedFile(name, "not a WAV/MP3 file");
     return nullptr;
 }
 
 // Reads the file, or its part from offset for length bytes (0: to the end),
-// and decodes it: WAV, MP3 and whatever else SDL_mixer knows.
-Mix_Chunk* LoadChunk(const char* name, int offset, int length) {
+// and queues its decoding when it is in a format SDL_mixer knows (WAV, MP3
+// and the others): the mixer's music reader opens it, which reads its
+// headers and no more.
+std::shared_ptr<Pcm> LoadPcm(const char* name, int offset, int length) {
     if (!name || offset < 0 || length < 0) return nullptr;
     std::FILE* f = std::fopen(name, "rb");
     if (!f) return ReportSound(name);
@@ -158,8 +264,12 @@ Mix_Chunk* LoadChunk(const char* name, int offset, int length) {
     if (!ok || bytes.empty()) return ReportSound(name);
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return nullptr;
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);  // the chunk holds its own decoded copy
-    return chunk ? chunk : ReportSound(name);
+    Mix_Music* music = Mix_LoadMUS_RW(rw, 1);
+    if (!music) return ReportSound(name);
+    Mix_FreeMusic(music);
+    auto pcm = std::make_shared<Pcm>(std::move(bytes));
+    Loader::Get().Queue(pcm);
+    return pcm;
 }
 
 // Opens the mixer on the named audio driver, or on SDL's choice for null.
@@ -196,7 +306,7 @@ signed char FSOUND_SetOutput(int outputType) {
 signed char FSOUND_SetMixer(int) { return S().initialised ? FALSE : TRUE; }
 
 signed char FSOUND_Stream_SetBufferSize(int ms) {
-    // Streams are decoded whole at open, so there is no buffer to size.
+    // Streams are held whole once decoded, so there is no buffer to size.
     return ms >= 0 ? TRUE : FALSE;
 }
 
@@ -223,14 +333,10 @@ void FSOUND_Close() {
     Sound& s = S();
     if (!s.initialised) return;
     Mix_HaltChannel(-1);
-    for (FSOUND_SAMPLE* sample : s.samples) {
-        Mix_FreeChunk(sample->chunk);
-        delete sample;
-    }
-    for (FSOUND_STREAM* stream : s.streams) {
-        Mix_FreeChunk(stream->chunk);
-        delete stream;
-    }
+    // Each sound waits for its decoding before it goes, so nothing is
+    // decoding when the mixer closes.
+    for (FSOUND_SAMPLE* sample : s.samples) delete sample;
+    for (FSOUND_STREAM* stream : s.streams) delete stream;
     s.samples.clear();
     s.streams.clear();
     s.slots.clear();
@@ -251,11 +357,11 @@ FSOUND_SAMPLE* FSOUND_Sample_Load(int index, const char* name, unsigned int mode
     if (index != FSOUND_FREE && index != FSOUND_UNMANAGED &&
         (index < 0 || index >= kMaxSampleSlots))
         return nullptr;
-    Mix_Chunk* chunk = LoadChunk(name, offset, length);
-    if (!chunk) return nullptr;
+    std::shared_ptr<Pcm> pcm = LoadPcm(name, offset, length);
+    if (!pcm) return nullptr;
 
     auto* sample = new FSOUND_SAMPLE;
-    sample->chunk = chunk;
+    sample->pcm = std::move(pcm);
     sample->file = name;
     sample->mode = mode;
     if (index == FSOUND_FREE) {
@@ -279,15 +385,16 @@ void FSOUND_Sample_Free(FSOUND_SAMPLE* sample) {
     HaltOwner(sample);
     std::replace(S().slots.begin(), S().slots.end(), sample, static_cast<FSOUND_SAMPLE*>(nullptr));
     S().samples.erase(sample);
-    Mix_FreeChunk(sample->chunk);
     delete sample;
 }
 
 int FSOUND_PlaySound(int channel, FSOUND_SAMPLE* sample) {
     if (!Valid(sample)) return -1;
+    Mix_Chunk* chunk = sample->pcm->Chunk();
+    if (!chunk) return -1;  // its file did not decode: nothing is stopped for it
     const int ch = PickChannel(channel);
     if (ch < 0) return -1;
-    return Start(ch, sample->chunk, sample->mode, sample, false, sample->file, false);
+    return Start(ch, chunk, sample->mode, sample, false, sample->file, false);
 }
 
 // ---------------------------------------------------------------- channels
@@ -338,10 +445,10 @@ void FSOUND_SetSFXMasterVolume(int volume) {
 // ---------------------------------------------------------------- streams
 FSOUND_STREAM* FSOUND_Stream_Open(const char* name, unsigned int mode, int offset, int length) {
     if (!S().initialised) return nullptr;
-    Mix_Chunk* chunk = LoadChunk(name, offset, length);
-    if (!chunk) return nullptr;
+    std::shared_ptr<Pcm> pcm = LoadPcm(name, offset, length);
+    if (!pcm) return nullptr;
     auto* stream = new FSOUND_STREAM;
-    stream->chunk = chunk;
+    stream->pcm = std::move(pcm);
     stream->file = name;
     stream->mode = mode;
     S().streams.insert(stream);
@@ -358,10 +465,11 @@ int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT*,
     // Asked again while it plays (the engine loop is asked for every frame):
     // it goes on where it is, so the sound stays continuous.
     if (StreamPlaying(stream)) return stream->channel;
+    Mix_Chunk* chunk = stream->pcm->Chunk();
+    if (!chunk) return -1;
     const int ch = PickChannel(channel);
     if (ch < 0) return -1;
-    if (Start(ch, stream->chunk, stream->mode, stream, true, stream->file, startPaused != 0) < 0)
-        return -1;
+    if (Start(ch, chunk, stream->mode, stream, true, stream->file, startPaused != 0) < 0) return -1;
     stream->channel = ch;
     ++stream->starts;
     return ch;
@@ -378,7 +486,6 @@ signed char FSOUND_Stream_Close(FSOUND_STREAM* stream) {
     if (!Valid(stream)) return FALSE;
     HaltOwner(stream);
     S().streams.erase(stream);
-    Mix_FreeChunk(stream->chunk);
     delete stream;
     return TRUE;
 }

@@ -2,9 +2,11 @@
 // colour keys, filters, and files that must not load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "../../platform/src/d3dx9_image_decode.h"
 #include "d3dx9_image_test_files.h"
 #include "platform/d3dx9.h"
 #include "support/null_device.h"
@@ -299,6 +301,41 @@ TEST_F(D3DXImageTest, SurfacesStretchCropAndKey) {
     EXPECT_EQ(ka[0], 0u);
     EXPECT_EQ(ka[1], pic.argb[1]);
     a->Release();
+}
+
+// Each level of a chain made with an averaging filter is what the general
+// resize gives from the level above, also where one side is a single texel.
+TEST_F(D3DXImageTest, AveragedChainLevelsAreWhatTheGeneralResizeGives) {
+    struct Case {
+        int w, h;
+        DWORD mipFilter;
+    } cases[] = {{64, 64, D3DX_DEFAULT},
+                 {32, 4, D3DX_FILTER_BOX},
+                 {16, 1, D3DX_FILTER_TRIANGLE},
+                 {1, 8, D3DX_FILTER_BOX | D3DX_FILTER_DITHER},
+                 {8, 2, D3DX_FILTER_TRIANGLE}};
+    uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        Picture p{c.w, c.h, {}};
+        for (int i = 0; i < c.w * c.h; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            p.argb.push_back(seed);
+        }
+        std::string path = Write("chain.tga", imgtest::Tga(p, 4, false));
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileExA(pDevice, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                               D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE, c.mipFilter, 0,
+                                               nullptr, nullptr, &tex),
+                  D3D_OK);
+        d3dximage::Image level(uint32_t(c.w), uint32_t(c.h));
+        level.pixels = p.argb;
+        for (UINT i = 0; i < tex->GetLevelCount(); ++i) {
+            UINT w = 0, h = 0;
+            EXPECT_EQ(Texels(tex, i, &w, &h), level.pixels) << c.w << "x" << c.h << " level " << i;
+            level = d3dximage::Resize(level, std::max(1u, w / 2), std::max(1u, h / 2), c.mipFilter, D3DX_FILTER_BOX);
+        }
+        tex->Release();
+    }
 }
 
 }  // namespace

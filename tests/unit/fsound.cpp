@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/fsound.h"
 #include "platform/testing.h"
@@ -30,6 +33,14 @@ protected:
     }
     FSOUND_STREAM* OpenStream(unsigned int mode = FSOUND_LOOP_NORMAL, const char* name = "a.wav") {
         return FSOUND_Stream_Open(folder.File(name).c_str(), mode, 0, 0);
+    }
+    // What a channel shows of a stream just started paused on it.
+    static void ExpectStartedPaused(int channel, bool looping) {
+        const SoundChannel c = SoundChannelState(channel);
+        EXPECT_TRUE(c.playing);
+        EXPECT_TRUE(c.paused);
+        EXPECT_TRUE(c.stream);
+        EXPECT_EQ(c.looping, looping);
     }
 
     TempFolder folder;
@@ -155,11 +166,7 @@ TEST_F(FsoundTest, StreamStartsPausedOnAFreeChannelAndKeepsPlayingWhenAskedAgain
 
     const int channel = FSOUND_Stream_PlayEx(FSOUND_FREE, pStream, nullptr, TRUE);
     ASSERT_EQ(channel, 1);
-    SoundChannel c = SoundChannelState(channel);
-    EXPECT_TRUE(c.playing);
-    EXPECT_TRUE(c.paused);
-    EXPECT_TRUE(c.stream);
-    EXPECT_TRUE(c.looping);
+    ExpectStartedPaused(channel, true);
     ASSERT_TRUE(FSOUND_SetPaused(channel, FALSE));
     FSOUND_SetVolume(channel, 40);
 
@@ -169,7 +176,7 @@ TEST_F(FsoundTest, StreamStartsPausedOnAFreeChannelAndKeepsPlayingWhenAskedAgain
         ASSERT_EQ(FSOUND_Stream_Play(FSOUND_FREE, pStream), channel);
     }
     EXPECT_EQ(StreamStarts(pStream), 1) << "never started again from the top";
-    c = SoundChannelState(channel);
+    const SoundChannel c = SoundChannelState(channel);
     EXPECT_FALSE(c.paused) << "asking again does not pause it";
     EXPECT_EQ(c.volume, 40);
 
@@ -313,6 +320,70 @@ TEST_F(FsoundTest, OutputAndMixerAreChosenBeforeInit) {
     EXPECT_TRUE(FSOUND_SetMixer(FSOUND_MIXER_AUTODETECT));
     EXPECT_TRUE(FSOUND_Stream_SetBufferSize(1000));
     ASSERT_TRUE(FSOUND_Init(44000, 32, 0));
+}
+
+// The game's own sounds, MP3 and WAV, opened as the game opens them: each
+// plays from its first request, loops as its mode says, keeps playing when
+// asked again and stops when told, whether or not its decoding was done.
+struct GameStreamCase {
+    const char* name;
+    const char* file;
+    unsigned int mode;
+};
+
+class FsoundGameStreamTest : public FsoundTest, public ::testing::WithParamInterface<GameStreamCase> {};
+
+TEST_P(FsoundGameStreamTest, PlaysLoopsAndStopsFromItsFirstRequest) {
+    const std::string file = std::string(TREADMOOR_RUN_DIR) + "/" + GetParam().file;
+    if (!std::ifstream(file)) GTEST_SKIP() << "no sound made by the asset tool at " << file;
+    FSOUND_STREAM* pStream = FSOUND_Stream_Open(file.c_str(), GetParam().mode, 0, 0);
+    ASSERT_NE(pStream, nullptr);
+    const int channel = FSOUND_Stream_PlayEx(FSOUND_FREE, pStream, nullptr, TRUE);
+    ASSERT_EQ(channel, 0);
+    ExpectStartedPaused(channel, GetParam().mode == FSOUND_LOOP_NORMAL);
+    EXPECT_EQ(SoundChannelState(channel).file, file);
+    ASSERT_TRUE(FSOUND_SetPaused(channel, FALSE));
+    EXPECT_EQ(FSOUND_Stream_PlayEx(FSOUND_FREE, pStream, nullptr, TRUE), channel);
+    EXPECT_EQ(StreamStarts(pStream), 1);
+    EXPECT_FALSE(SoundChannelState(channel).paused);
+    ASSERT_TRUE(FSOUND_Stream_Stop(pStream));
+    EXPECT_FALSE(SoundChannelState(channel).playing);
+    EXPECT_EQ(FSOUND_Stream_Play(FSOUND_FREE, pStream), channel);
+    EXPECT_EQ(StreamStarts(pStream), 2);
+    EXPECT_TRUE(FSOUND_Stream_Close(pStream));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameFiles, FsoundGameStreamTest,
+    ::testing::Values(GameStreamCase{"PrepareMp3", "sounds/prepare.mp3", FSOUND_LOOP_OFF},
+                      GameStreamCase{"PrepareMp3Looping", "sounds/prepare.mp3", FSOUND_LOOP_NORMAL},
+                      GameStreamCase{"TankWavLooping", "sounds/Tank.WAV", FSOUND_LOOP_NORMAL},
+                      GameStreamCase{"GameOverWav", "sounds/GAMEOVER.WAV", FSOUND_LOOP_OFF}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FsoundTest, SoundsFreedOrClosedWhileStillDecodingLeaveNothingBehind) {
+    // Long and at another rate than the mixer's, so that decoding takes a
+    // while and most of these are still waiting for it when they go.
+    WriteFile(folder.Path() / "long.wav", WavBytes(20.0, 22050));
+    for (int round = 0; round < 2; ++round) {
+        std::vector<FSOUND_SAMPLE*> samples;
+        std::vector<FSOUND_STREAM*> streams;
+        for (int i = 0; i < 6; ++i) {
+            samples.push_back(LoadSample("long.wav"));
+            streams.push_back(OpenStream(FSOUND_LOOP_NORMAL, "long.wav"));
+            ASSERT_NE(samples.back(), nullptr);
+            ASSERT_NE(streams.back(), nullptr);
+        }
+        FSOUND_Sample_Free(samples[0]);
+        EXPECT_TRUE(FSOUND_Stream_Close(streams[0]));
+        EXPECT_EQ(LoadedSoundFiles().size(), 10u);
+        FSOUND_Close();
+        EXPECT_TRUE(LoadedSoundFiles().empty());
+        ASSERT_TRUE(FSOUND_Init(44000, 32, 0));
+    }
+    FSOUND_STREAM* pStream = OpenStream(FSOUND_LOOP_OFF, "long.wav");
+    EXPECT_EQ(FSOUND_Stream_Play(FSOUND_FREE, pStream), 0);
+    EXPECT_TRUE(SoundChannelState(0).playing);
 }
 
 // Without an audio device, or with none asked for, everything works the
