@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -19,8 +20,9 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kMaxInfoHeaderSize = 124;
 // No picture the game could use is wider or taller than this; larger values
-// are a corrupt header, and keep every size computation inside 64 bits.
-constexpr int64_t kMaxSide = 1 << 16;
+// are a corrupt header. The bitmap's caller makes a surface of the size it
+// is told, so this also bounds what a corrupt file can make it allocate.
+constexpr int64_t kMaxSide = 8192;
 
 constexpr uint32_t kBiRgb = 0;
 constexpr uint32_t kBiRle8 = 1;
@@ -44,6 +46,36 @@ uint32_t U32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+
+// Walks a run-length coded picture's codes (`bits` 8 or 4 per pixel): true
+// when every code lies wholly in the data and the codes reach the end of the
+// picture, by its end-of-bitmap code or by running through its last row.
+// Runs that overshoot a row are clipped, as GDI does, and not refused.
+bool RunLengthDataComplete(const uint8_t* data, size_t size, int64_t height, unsigned bits) {
+    size_t pos = 0;
+    int64_t row = 0;
+    while (row < height) {
+        if (size - pos < 2) return false;
+        const uint8_t count = data[pos], code = data[pos + 1];
+        pos += 2;
+        if (count != 0) continue;  // a run of one value
+        if (code == 0) {           // end of the row
+            ++row;
+        } else if (code == 1) {    // end of the picture
+            return true;
+        } else if (code == 2) {    // move right and down
+            if (size - pos < 2) return false;
+            row += data[pos + 1];
+            pos += 2;
+        } else {                   // `code` pixels written out, padded to 16 bits
+            const size_t bytes = bits == 8 ? code : (size_t(code) + 1) / 2;
+            const size_t padded = (bytes + 1) & ~size_t(1);
+            if (size - pos < padded) return false;
+            pos += padded;
+        }
+    }
+    return true;
+}
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -111,8 +143,14 @@ bool ReadBitmapHeaders(const char* pszFile, Picture& out) {
     if (compression == kBiRgb || compression == kBiBitfields) {
         const uint64_t stride = ((static_cast<uint64_t>(width) * bits + 31) / 32) * 4;
         if (stride * static_cast<uint64_t>(height) > fileSize - offBits) return false;
-    } else if (offBits == fileSize) {
-        return false;
+    } else {
+        // Compressed rows have no fixed size: their codes are read through
+        // to be sure they describe the whole picture.
+        std::vector<uint8_t> data(fileSize - offBits);
+        if (data.empty() || std::fseek(file.get(), static_cast<long>(offBits), SEEK_SET) != 0 ||
+            std::fread(data.data(), 1, data.size(), file.get()) != data.size())
+            return false;
+        if (!RunLengthDataComplete(data.data(), data.size(), height, bits)) return false;
     }
 
     out.width = width;
