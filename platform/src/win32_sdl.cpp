@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "failed_files.h"
 #include "input_state.h"
 #include "keymap.h"
 #include "platform/testing_win32.h"
@@ -171,6 +172,8 @@ void PumpEvents() {
         }
     }
 }
+
+bool DialogsCaptured() { return S().captureDialogs; }
 
 }  // namespace platform::detail
 
@@ -391,6 +394,7 @@ void ResetWin32() {
     s.debugOutput.clear();
     s.idleHook = nullptr;
     platform::detail::Input() = platform::detail::InputState{};
+    platform::detail::ForgetFailedFiles();
 }
 
 void UseHeadlessWindows(bool on) { S().headless = on; }
