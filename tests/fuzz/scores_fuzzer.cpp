@@ -4,8 +4,8 @@
 // that is there and gives at most ten rows of two words, each a string
 // inside its field; the name being typed stays within its length; and the
 // table read back is the one written: the rows read at first in their order,
-// the new row among them once, cut to ten. (Characters a row may not show
-// are left out of the comparison: the writer is free to drop them.)
+// the new row among them once, cut to ten. (Every character a row may not
+// show compares as '?': the writer may put that in their place.)
 //
 // Input: four bytes of score, one byte of key count, the keys, then the file.
 #include <algorithm>
@@ -27,9 +27,9 @@ struct Row {
 };
 
 std::string Shown(const char* sz) {
-    std::string s;
-    for (const char* p = sz; *p; ++p)
-        if (std::isgraph(static_cast<unsigned char>(*p))) s += *p;
+    std::string s(sz);
+    for (char& c : s)
+        if (!std::isgraph(static_cast<unsigned char>(c))) c = '?';
     return s;
 }
 
