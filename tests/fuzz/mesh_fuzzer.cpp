@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     REQUIRE(SUCCEEDED(pMesh->LockIndexBuffer(0, &pIndices)) && pIndices != nullptr);
     const bool b32 = (pMesh->GetOptions() & D3DXMESH_32BIT) != 0;
     for (DWORD i = 0; i < nFaces * 3; ++i) {
-        const DWORD nIndex = b32 ? static_cast<const uint32_t*>(pIndices)[i] : static_cast<const uint16_t*>(pIndices)[i];
+        const DWORD nIndex =
+            b32 ? static_cast<const uint32_t*>(pIndices)[i] : static_cast<const uint16_t*>(pIndices)[i];
         REQUIRE(nIndex < nVertices);
     }
     REQUIRE(SUCCEEDED(pMesh->UnlockIndexBuffer()));

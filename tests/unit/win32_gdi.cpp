@@ -102,6 +102,16 @@ Header With(std::function<void(Header&)> change) {
     return h;
 }
 
+// A run-length coded picture: 8 or 4 bits a pixel, these codes as its data.
+Header Coded(uint16_t bits, const std::string& codes, int32_t height = 2) {
+    return With([&](Header& h) {
+        h.bits = bits;
+        h.compression = bits == 8 ? 1 : 2;
+        h.height = height;
+        h.codes = codes;
+    });
+}
+
 const GoodCase kGood[] = {
     {"24 bits, rows padded to whole words", Header{}, 3, 2, 12, 24},
     {"32 bits stored top-down", With([](Header& h) { h.bits = 32; h.height = -5; }), 3, 5, 12, 32},
@@ -111,14 +121,10 @@ const GoodCase kGood[] = {
     {"the 124-byte header", With([](Header& h) { h.infoSize = 124; h.bits = 32; h.compression = 3; }), 3, 2,
      12, 32},
     {"run-length coded", With([](Header& h) { h.bits = 8; h.compression = 1; }), 3, 2, 4, 8},
-    {"run-length coded to its end-of-bitmap code",
-     With([](Header& h) { h.bits = 8; h.compression = 1; h.codes = std::string("\3\1\0\0\3\2\0\1", 8); }), 3, 2,
-     4, 8},
+    {"run-length coded to its end-of-bitmap code", Coded(8, std::string("\3\1\0\0\3\2\0\1", 8)), 3, 2, 4, 8},
     {"4-bit run-length codes with pixels written out",
-     With([](Header& h) { h.bits = 4; h.compression = 2; h.codes = std::string("\0\3\x12\x30\0\0\3\x45\0\1", 10); }),
-     3, 2, 4, 4},
-    {"run-length codes that jump past the last row",
-     With([](Header& h) { h.bits = 8; h.compression = 1; h.codes = std::string("\0\2\0\5", 4); }), 3, 2, 4, 8},
+     Coded(4, std::string("\0\3\x12\x30\0\0\3\x45\0\1", 10)), 3, 2, 4, 4},
+    {"run-length codes that jump past the last row", Coded(8, std::string("\0\2\0\5", 4)), 3, 2, 4, 8},
     {"the widest picture", With([](Header& h) { h.width = 8192; h.height = 1; }), 8192, 1, 24576, 24},
     {"the tallest picture", With([](Header& h) { h.width = 1; h.height = -8192; }), 1, 8192, 4, 24},
 };
@@ -186,24 +192,19 @@ const BadCase kBad[] = {
     // be able to ask for gigabytes.
     {"a run-length picture of 16384 by 16384 in two bytes of codes",
      [] {
-         return MakeBmp(With([](Header& h) {
-             h.bits = 8, h.compression = 1, h.width = h.height = 16384, h.codes = std::string("\0\1", 2);
-         }));
+         Header h = Coded(8, std::string("\0\1", 2), 16384);
+         h.width = 16384;
+         return MakeBmp(h);
      }},
     {"one column wider than the widest, every pixel there",
      [] { return MakeBmp(With([](Header& h) { h.width = 8193; h.height = 1; })); }},
     {"one row taller than the tallest, every pixel there",
      [] { return MakeBmp(With([](Header& h) { h.width = 1; h.height = 8193; })); }},
-    {"run-length codes that stop before the last row",
-     [] { return MakeBmp(With([](Header& h) { h.bits = 8, h.compression = 1, h.height = 8, h.codes = std::string("\3\5\0\0", 4); })); }},
-    {"run-length pixels written out, cut short",
-     [] { return MakeBmp(With([](Header& h) { h.bits = 8, h.compression = 1, h.codes = std::string("\0\5\1\2", 4); })); }},
-    {"4-bit run-length pixels written out, cut short",
-     [] { return MakeBmp(With([](Header& h) { h.bits = 4, h.compression = 2, h.codes = std::string("\0\7\1\2\3", 5); })); }},
-    {"a run-length jump cut short",
-     [] { return MakeBmp(With([](Header& h) { h.bits = 8, h.compression = 1, h.codes = std::string("\0\2\1", 3); })); }},
-    {"a run-length code cut in half",
-     [] { return MakeBmp(With([](Header& h) { h.bits = 8, h.compression = 1, h.codes = std::string("\3\1\0\0\3", 5); })); }},
+    {"run-length codes that stop before the last row", [] { return MakeBmp(Coded(8, std::string("\3\5\0\0", 4), 8)); }},
+    {"run-length pixels written out, cut short", [] { return MakeBmp(Coded(8, std::string("\0\5\1\2", 4))); }},
+    {"4-bit run-length pixels written out, cut short", [] { return MakeBmp(Coded(4, std::string("\0\7\1\2\3", 5))); }},
+    {"a run-length jump cut short", [] { return MakeBmp(Coded(8, std::string("\0\2\1", 3))); }},
+    {"a run-length code cut in half", [] { return MakeBmp(Coded(8, std::string("\3\1\0\0\3", 5))); }},
 };
 
 class GdiBad : public GdiTest, public ::testing::WithParamInterface<BadCase> {};
