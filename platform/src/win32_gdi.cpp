@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-#include <vector>
 
 #include "failed_files.h"
 #include "platform/win32.h"
@@ -48,31 +47,37 @@ uint32_t U32(const uint8_t* p) {
 }
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
 
-// Walks a run-length coded picture's codes (`bits` 8 or 4 per pixel): true
-// when every code lies wholly in the data and the codes reach the end of the
-// picture, by its end-of-bitmap code or by running through its last row.
-// Runs that overshoot a row are clipped, as GDI does, and not refused.
-bool RunLengthDataComplete(const uint8_t* data, size_t size, int64_t height, unsigned bits) {
-    size_t pos = 0;
+// Walks a run-length coded picture's codes (`bits` 8 or 4 per pixel) from
+// the file's current place, `size` bytes of them: true when every code lies
+// wholly in the data and the codes reach the end of the picture, by its
+// end-of-bitmap code or by running through its last row. Runs that
+// overshoot a row are clipped, as GDI does, and not refused. Pixels written
+// out are skipped, not read, so no file makes this hold more than a code.
+bool RunLengthDataComplete(std::FILE* file, uint64_t size, int64_t height, unsigned bits) {
+    uint64_t left = size;
+    uint8_t code[2];
+    auto next = [&](uint8_t (&out)[2]) {
+        if (left < 2 || std::fread(out, 1, 2, file) != 2) return false;
+        left -= 2;
+        return true;
+    };
     int64_t row = 0;
     while (row < height) {
-        if (size - pos < 2) return false;
-        const uint8_t count = data[pos], code = data[pos + 1];
-        pos += 2;
-        if (count != 0) continue;  // a run of one value
-        if (code == 0) {           // end of the row
+        if (!next(code)) return false;
+        if (code[0] != 0) continue;  // a run of one value
+        if (code[1] == 0) {          // end of the row
             ++row;
-        } else if (code == 1) {    // end of the picture
+        } else if (code[1] == 1) {   // end of the picture
             return true;
-        } else if (code == 2) {    // move right and down
-            if (size - pos < 2) return false;
-            row += data[pos + 1];
-            pos += 2;
-        } else {                   // `code` pixels written out, padded to 16 bits
-            const size_t bytes = bits == 8 ? code : (size_t(code) + 1) / 2;
-            const size_t padded = (bytes + 1) & ~size_t(1);
-            if (size - pos < padded) return false;
-            pos += padded;
+        } else if (code[1] == 2) {   // move right and down
+            uint8_t move[2];
+            if (!next(move)) return false;
+            row += move[1];
+        } else {                     // `code[1]` pixels written out, padded to 16 bits
+            const uint64_t bytes = bits == 8 ? code[1] : (uint64_t(code[1]) + 1) / 2;
+            const uint64_t padded = (bytes + 1) & ~uint64_t(1);
+            if (left < padded || std::fseek(file, static_cast<long>(padded), SEEK_CUR) != 0) return false;
+            left -= padded;
         }
     }
     return true;
@@ -147,11 +152,9 @@ bool ReadBitmapHeaders(const char* pszFile, Picture& out) {
     } else {
         // Compressed rows have no fixed size: their codes are read through
         // to be sure they describe the whole picture.
-        std::vector<uint8_t> data(fileSize - offBits);
-        if (data.empty() || std::fseek(file.get(), static_cast<long>(offBits), SEEK_SET) != 0 ||
-            std::fread(data.data(), 1, data.size(), file.get()) != data.size())
+        if (std::fseek(file.get(), static_cast<long>(offBits), SEEK_SET) != 0 ||
+            !RunLengthDataComplete(file.get(), fileSize - offBits, height, bits))
             return false;
-        if (!RunLengthDataComplete(data.data(), data.size(), height, bits)) return false;
     }
 
     out.width = width;
