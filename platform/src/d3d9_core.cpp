@@ -338,8 +338,6 @@ HRESULT Surface::UnlockRect() {
 Texture::Texture(DeviceBase* owner, UINT width, UINT height, UINT levels, DWORD usage,
                  D3DFORMAT format, D3DPOOL pool)
     : Tracked(owner, &D3D9NullRecord::liveTextures),
-      width_(width),
-      height_(height),
       usage_(usage),
       format_(format),
       pool_(pool) {

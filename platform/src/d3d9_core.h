@@ -190,7 +190,6 @@ public:
     void Detach() override;
 
 private:
-    UINT width_, height_;
     DWORD usage_;
     D3DFORMAT format_;
     D3DPOOL pool_;

@@ -20,7 +20,9 @@ uint32_t Le32(const uint8_t* p) {
 }
 uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
-bool SizeOk(uint64_t w, uint64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
+bool SizeOk(uint64_t w, uint64_t h) {
+    return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPixels;
+}
 
 HRESULT ProbeBmp(const uint8_t* d, size_t size, Info& info) {
     if (size < 26) return D3DXERR_INVALIDDATA;

@@ -12,10 +12,12 @@
 
 namespace d3dximage {
 
-// Largest picture side and area accepted; anything beyond is taken for a
-// corrupt header rather than allocated.
+// Largest texture side D3DX creates.
 constexpr uint32_t kMaxSide = 16384;
-constexpr uint64_t kMaxPixels = uint64_t(64) << 20;
+// Largest picture side and area a file may claim; anything beyond is taken
+// for a corrupt header rather than allocated. Far above any real asset.
+constexpr uint32_t kMaxPictureSide = 8192;
+constexpr uint64_t kMaxPixels = uint64_t(kMaxPictureSide) * kMaxPictureSide;
 
 struct Image {
     uint32_t width = 0;

@@ -20,8 +20,9 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kMaxInfoHeaderSize = 124;
 // No picture the game could use is wider or taller than this; larger values
-// are a corrupt header, and keep every size computation inside 64 bits.
-constexpr int64_t kMaxSide = 1 << 16;
+// are a corrupt header. The bitmap's caller makes a surface of the size it
+// is told, so this also bounds what a corrupt file can make it allocate.
+constexpr int64_t kMaxSide = 8192;
 
 constexpr uint32_t kBiRgb = 0;
 constexpr uint32_t kBiRle8 = 1;
@@ -45,6 +46,42 @@ uint32_t U32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+
+// Walks a run-length coded picture's codes (`bits` 8 or 4 per pixel) from
+// the file's current place, `size` bytes of them: true when every code lies
+// wholly in the data and the codes reach the end of the picture, by its
+// end-of-bitmap code or by running through its last row. Runs that
+// overshoot a row are clipped, as GDI does, and not refused. Pixels written
+// out are skipped, not read, so no file makes this hold more than a code.
+bool RunLengthDataComplete(std::FILE* file, uint64_t size, int64_t height, unsigned bits) {
+    uint64_t left = size;
+    uint8_t code[2];
+    auto next = [&](uint8_t (&out)[2]) {
+        if (left < 2 || std::fread(out, 1, 2, file) != 2) return false;
+        left -= 2;
+        return true;
+    };
+    int64_t row = 0;
+    while (row < height) {
+        if (!next(code)) return false;
+        if (code[0] != 0) continue;  // a run of one value
+        if (code[1] == 0) {          // end of the row
+            ++row;
+        } else if (code[1] == 1) {   // end of the picture
+            return true;
+        } else if (code[1] == 2) {   // move right and down
+            uint8_t move[2];
+            if (!next(move)) return false;
+            row += move[1];
+        } else {                     // `code[1]` pixels written out, padded to 16 bits
+            const uint64_t bytes = bits == 8 ? code[1] : (uint64_t(code[1]) + 1) / 2;
+            const uint64_t padded = (bytes + 1) & ~uint64_t(1);
+            if (left < padded || std::fseek(file, static_cast<long>(padded), SEEK_CUR) != 0) return false;
+            left -= padded;
+        }
+    }
+    return true;
+}
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -112,8 +149,12 @@ bool ReadBitmapHeaders(const char* pszFile, Picture& out) {
     if (compression == kBiRgb || compression == kBiBitfields) {
         const uint64_t stride = ((static_cast<uint64_t>(width) * bits + 31) / 32) * 4;
         if (stride * static_cast<uint64_t>(height) > fileSize - offBits) return false;
-    } else if (offBits == fileSize) {
-        return false;
+    } else {
+        // Compressed rows have no fixed size: their codes are read through
+        // to be sure they describe the whole picture.
+        if (std::fseek(file.get(), static_cast<long>(offBits), SEEK_SET) != 0 ||
+            !RunLengthDataComplete(file.get(), fileSize - offBits, height, bits))
+            return false;
     }
 
     out.width = width;

@@ -12,8 +12,10 @@ namespace xfile {
 
 // Deepest nesting of data objects accepted; real files stay far below it.
 constexpr int kMaxDepth = 64;
-// Largest decompressed body accepted from a compressed file.
-constexpr size_t kMaxInflatedSize = size_t(256) << 20;
+// Largest decompressed body accepted from a compressed file: far above any
+// model the game ships, and low enough that a lying header cannot make the
+// reader and the parse behind it take gigabytes.
+constexpr size_t kMaxInflatedSize = size_t(64) << 20;
 
 struct Object;
 

@@ -18,6 +18,7 @@ int MessageBoxA(HWND, LPCSTR, LPCSTR, UINT) {
     return IDOK;
 }
 void PostQuitMessage(int) {}
+void OutputDebugStringA(LPCSTR) {}
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9*, LPCSTR, IDirect3DTexture9** ppTexture) {
     if (ppTexture) *ppTexture = nullptr;
     return E_FAIL;

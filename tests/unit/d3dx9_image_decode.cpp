@@ -162,6 +162,41 @@ TEST(ImageDecode, CorruptHeadersAndHugeClaimsFail) {
     }
 }
 
+// A picture may be up to 8192 texels on a side, whatever its format; a
+// longer side is refused before anything the size of the picture is made,
+// even with all the data it promises there.
+TEST(ImageDecode, PicturesLongerThanTheSideLimitFail) {
+    const uint32_t kLimit = 8192;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint32_t width, height;
+        bool decodes;
+    } cases[] = {
+        {"BmpTallestThatLoads", imgtest::Bmp24(imgtest::Pattern(1, kLimit)), 1, kLimit, true},
+        {"BmpOneRowTooTall", imgtest::Bmp24(imgtest::Pattern(1, kLimit + 1)), 1, kLimit + 1, false},
+        {"TgaWidestThatLoads", imgtest::Tga(imgtest::Pattern(kLimit, 1), 3, false), kLimit, 1, true},
+        {"TgaOneColumnTooWide", imgtest::Tga(imgtest::Pattern(kLimit + 1, 1), 3, false), kLimit + 1, 1, false},
+        {"TgaRleOneColumnTooWide", imgtest::Tga(imgtest::Pattern(kLimit + 1, 1), 3, true), kLimit + 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        Image img;
+        d3dximage::Info info;
+        HRESULT hr = DecodeBytes(c.bytes, img, &info);
+        if (c.decodes) {
+            ASSERT_EQ(hr, D3D_OK) << c.name;
+            EXPECT_EQ(img.width, c.width) << c.name;
+            EXPECT_EQ(img.height, c.height) << c.name;
+        } else {
+            EXPECT_EQ(hr, D3DXERR_INVALIDDATA) << c.name;
+            EXPECT_TRUE(img.pixels.empty()) << c.name;
+            EXPECT_EQ(d3dximage::ReadInfo(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), info),
+                      D3DXERR_INVALIDDATA)
+                << c.name;
+        }
+    }
+}
+
 TEST(ImageDecode, MissingFileIsNotAvailable) {
     std::vector<uint8_t> bytes;
     EXPECT_EQ(d3dximage::ReadWholeFile("/nonexistent/treadmoor/picture.bmp", bytes), D3DERR_NOTAVAILABLE);

@@ -51,6 +51,7 @@ struct Header {
     int64_t offBitsShift = 0;  // added to where the pixels start
     size_t cut = 0;
     std::string magic = "BM";
+    std::string codes;  // a run-length coded picture's data; 16 zero bytes if none
 };
 
 std::string MakeBmp(const Header& h) {
@@ -73,14 +74,17 @@ std::string MakeBmp(const Header& h) {
     const size_t palette = h.bits <= 8 ? (size_t(4) << h.bits) : 0;
     const int64_t absHeight = h.height < 0 ? -int64_t(h.height) : h.height;
     const int64_t stride = ((int64_t(h.width) * h.bits + 31) / 32) * 4;
-    const size_t pixels = h.compression == 1 || h.compression == 2 ? 16 : size_t(stride * absHeight);
+    const bool bCoded = h.compression == 1 || h.compression == 2;
+    const std::string codes = bCoded && h.codes.empty() ? std::string(16, '\0') : h.codes;
+    const size_t pixels = bCoded ? codes.size() : size_t(stride * absHeight);
     const int64_t offBits = int64_t(14 + info.size() + palette) + h.offBitsShift;
     std::string s = h.magic;
     Put32(s, static_cast<uint32_t>(14 + info.size() + palette + pixels));
     Put32(s, 0);
     Put32(s, static_cast<uint32_t>(offBits));
     s += info;
-    s.append(palette + pixels, '\0');
+    s.append(palette + (bCoded ? 0 : pixels), '\0');
+    if (bCoded) s += codes;
     s.resize(s.size() - h.cut);
     return s;
 }
@@ -98,6 +102,16 @@ Header With(std::function<void(Header&)> change) {
     return h;
 }
 
+// A run-length coded picture: 8 or 4 bits a pixel, these codes as its data.
+Header Coded(uint16_t bits, const std::string& codes, int32_t height = 2) {
+    return With([&](Header& h) {
+        h.bits = bits;
+        h.compression = bits == 8 ? 1 : 2;
+        h.height = height;
+        h.codes = codes;
+    });
+}
+
 const GoodCase kGood[] = {
     {"24 bits, rows padded to whole words", Header{}, 3, 2, 12, 24},
     {"32 bits stored top-down", With([](Header& h) { h.bits = 32; h.height = -5; }), 3, 5, 12, 32},
@@ -107,6 +121,12 @@ const GoodCase kGood[] = {
     {"the 124-byte header", With([](Header& h) { h.infoSize = 124; h.bits = 32; h.compression = 3; }), 3, 2,
      12, 32},
     {"run-length coded", With([](Header& h) { h.bits = 8; h.compression = 1; }), 3, 2, 4, 8},
+    {"run-length coded to its end-of-bitmap code", Coded(8, std::string("\3\1\0\0\3\2\0\1", 8)), 3, 2, 4, 8},
+    {"4-bit run-length codes with pixels written out",
+     Coded(4, std::string("\0\3\x12\x30\0\0\3\x45\0\1", 10)), 3, 2, 4, 4},
+    {"run-length codes that jump past the last row", Coded(8, std::string("\0\2\0\5", 4)), 3, 2, 4, 8},
+    {"the widest picture", With([](Header& h) { h.width = 8192; h.height = 1; }), 8192, 1, 24576, 24},
+    {"the tallest picture", With([](Header& h) { h.width = 1; h.height = -8192; }), 1, 8192, 4, 24},
 };
 
 class GdiGood : public GdiTest, public ::testing::WithParamInterface<GoodCase> {};
@@ -168,6 +188,23 @@ const BadCase kBad[] = {
     {"run-length coding of 24 bits", [] { return MakeBmp(With([](Header& h) { h.compression = 1; })); }},
     {"pixels said to start past the end", [] { return MakeBmp(With([](Header& h) { h.offBitsShift = 1000; })); }},
     {"pixels said to start inside the header", [] { return MakeBmp(With([](Header& h) { h.offBitsShift = -20; })); }},
+    // The caller makes a surface of the size measured: a few bytes must not
+    // be able to ask for gigabytes.
+    {"a run-length picture of 16384 by 16384 in two bytes of codes",
+     [] {
+         Header h = Coded(8, std::string("\0\1", 2), 16384);
+         h.width = 16384;
+         return MakeBmp(h);
+     }},
+    {"one column wider than the widest, every pixel there",
+     [] { return MakeBmp(With([](Header& h) { h.width = 8193; h.height = 1; })); }},
+    {"one row taller than the tallest, every pixel there",
+     [] { return MakeBmp(With([](Header& h) { h.width = 1; h.height = 8193; })); }},
+    {"run-length codes that stop before the last row", [] { return MakeBmp(Coded(8, std::string("\3\5\0\0", 4), 8)); }},
+    {"run-length pixels written out, cut short", [] { return MakeBmp(Coded(8, std::string("\0\5\1\2", 4))); }},
+    {"4-bit run-length pixels written out, cut short", [] { return MakeBmp(Coded(4, std::string("\0\7\1\2\3", 5))); }},
+    {"a run-length jump cut short", [] { return MakeBmp(Coded(8, std::string("\0\2\1", 3))); }},
+    {"a run-length code cut in half", [] { return MakeBmp(Coded(8, std::string("\3\1\0\0\3", 5))); }},
 };
 
 class GdiBad : public GdiTest, public ::testing::WithParamInterface<BadCase> {};

@@ -220,6 +220,32 @@ TEST(XFile, CompressedBlocksReachBackIntoTheBlockBefore) {
     EXPECT_TRUE(mesh.materials.empty());
 }
 
+// A compressed file may unpack to 64 MB at most. A good cube followed by
+// blanks to one byte past that is refused, though each block is sound and
+// the file is small; the same cube with blanks up to the limit still loads.
+TEST(XFile, CompressedFilesUnpackToAtMost64MB) {
+    const size_t kLimit = size_t(64) << 20;
+    const std::string cube = xtest::CubeFile(Encoding::Text).substr(16);
+    struct Case {
+        const char* name;
+        size_t unpacked;
+        bool loads;
+    } cases[] = {
+        {"UpToTheLimit", kLimit, true},
+        {"OneByteBeyond", kLimit + 1, false},
+    };
+    for (const Case& c : cases) {
+        std::string file = "xof 0303tzip0032" + xtest::Compress(cube + std::string(c.unpacked - cube.size(), ' '));
+        ASSERT_LT(file.size(), c.unpacked / 500) << c.name;
+        xfile::MeshData mesh;
+        std::string error;
+        EXPECT_EQ(Load(file, mesh, &error), c.loads) << c.name << ": " << error;
+        if (c.loads) {
+            EXPECT_EQ(mesh.FaceCount(), 12u) << c.name;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- hierarchy, merging, polygons
 
 TEST(XFile, FrameTransformsConcatenateDownTheHierarchyAsRowVectors) {
