@@ -4,6 +4,7 @@
 // possibly behind the device's back, draws again and reads both frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/testing.h"
 #include "support/gl_device.h"
 #include "support/matrices.h"
+#include "support/sprite_vertex.h"
 
 using namespace platform::testing;
 
@@ -21,11 +23,7 @@ using testsupport::Bits;
 using testsupport::Near;
 using testsupport::Rgb;
 
-struct ScreenVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-    float u, v;
-};
+using ScreenVertex = testsupport::SpriteVertex;  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
 const DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 const UINT kQuadBytes = 4 * sizeof(ScreenVertex);
 
