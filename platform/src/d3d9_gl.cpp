@@ -1,8 +1,9 @@
 // The OpenGL backend of the Direct3D 9 stand-in: a GL 2.1 compatibility
 // context from SDL2, the fixed-function pipeline set up to behave as
-// Direct3D's. A window the size of the back buffer is drawn into directly
-// and Present only swaps; into any other the frame is drawn in a
-// framebuffer object that Present scales into the window.
+// Direct3D's. A window at least the back buffer's size is drawn into
+// directly, the picture scaled up to fill it with black bars where its shape
+// differs, and Present only swaps; a smaller one gets the frame drawn in a
+// framebuffer object that Present scales down into it.
 //
 // State is applied lazily: Set* calls only mark what changed, and each draw
 // brings OpenGL up to date. Vertex and index data stay in CPU memory and are
@@ -315,6 +316,7 @@ public:
     HRESULT Init();
 
     bool ReadPresented(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight);
+    bool ReadPresentedWindow(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight);
 
 protected:
     ~GlDevice() override {
@@ -367,11 +369,25 @@ private:
     bool CreateBackBuffer(BackBuffer* pBuffer);
     void BindBackBuffer();
     bool MakeBackBuffers();
-    bool WindowFitsBackBuffer();
+    bool ChooseTarget();
+    void KeepPresented(int windowWidth, int windowHeight);
+    // A framebuffer's pixels as RGB bytes, top row first.
+    bool ReadPixels(GLuint fbo, UINT width, UINT height, std::vector<uint8_t>* pRgb, UINT* pWidth,
+                    UINT* pHeight);
     GLuint Framebuffer(int buffer) const { return buffer == kWindow ? 0 : buffers_[buffer].fbo; }
     UINT Width() const { return pp_.BackBufferWidth; }
     bool BackBufferHasAlpha() const { return pp_.BackBufferFormat == D3DFMT_A8R8G8B8; }
     UINT Height() const { return pp_.BackBufferHeight; }
+
+    // A rectangle in OpenGL's pixels, counted from the bottom left.
+    struct GlRect {
+        GLint x = 0, y = 0;
+        GLsizei w = 0, h = 0;
+    };
+    GlRect PictureIn(int windowWidth, int windowHeight) const;
+    GlRect Place(LONG left, LONG top, LONG right, LONG bottom) const;
+    // How many of the target's pixels a back-buffer pixel is wide.
+    float Scale() const { return static_cast<float>(place_.h) / static_cast<float>(Height()); }
 
     void ApplyState(const DrawCall& c);
     void ApplyRaster();
@@ -406,13 +422,23 @@ private:
     GLint textureUnits_ = 1;
 
     // The frame is drawn into one of two framebuffer objects, or into the
-    // window itself when it has the back buffer's size and formats.
+    // window itself when it is at least the back buffer's size and has its
+    // formats.
     static constexpr int kWindow = 2;
     BackBuffer buffers_[2];
     bool buffersMade_ = false;
     bool windowUsable_ = false;  // the window's framebuffer has the depth, stencil and alpha needed
     int current_ = 0;     // the buffer drawn into
     int presented_ = -1;  // the buffer last shown, or -1
+    // Where the back buffer lies in what the frame is drawn into: all of a
+    // framebuffer object, or the picture's place in the window.
+    GlRect place_;
+    int windowWidth_ = 0, windowHeight_ = 0;  // the window's size when the frame began
+    // A copy of the whole window as last presented, kept for the tests.
+    GLuint windowCopyFbo_ = 0;
+    GLuint windowCopyColour_ = 0;
+    int windowCopyWidth_ = 0, windowCopyHeight_ = 0;
+    bool windowCopied_ = false;
     GLuint copyFbo_ = 0;
     GLuint copyTexture_ = 0;
     GLuint whiteTexture_ = 0;
@@ -532,10 +558,65 @@ bool GlDevice::MakeBackBuffers() {
     return true;
 }
 
-bool GlDevice::WindowFitsBackBuffer() {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(sdl_, &w, &h);
-    return windowUsable_ && w == static_cast<int>(Width()) && h == static_cast<int>(Height());
+// The picture keeps its shape: scaled to fill the window one way, with
+// black bars the other.
+GlDevice::GlRect GlDevice::PictureIn(int ww, int wh) const {
+    const double scale = std::min(static_cast<double>(ww) / Width(),
+                                  static_cast<double>(wh) / Height());
+    GlRect r;
+    r.w = static_cast<GLsizei>(Width() * scale + 0.5);
+    r.h = static_cast<GLsizei>(Height() * scale + 0.5);
+    r.x = (ww - r.w) / 2;
+    r.y = (wh - r.h) / 2;
+    return r;
+}
+
+// A back-buffer rectangle (y down) where it lies in the target. Every edge
+// is rounded on its own, so that rectangles side by side stay side by side.
+GlDevice::GlRect GlDevice::Place(LONG left, LONG top, LONG right, LONG bottom) const {
+    const double sx = static_cast<double>(place_.w) / Width();
+    const double sy = static_cast<double>(place_.h) / Height();
+    const LONG H = static_cast<LONG>(Height());
+    const GLint x0 = place_.x + static_cast<GLint>(std::lround(left * sx));
+    const GLint x1 = place_.x + static_cast<GLint>(std::lround(right * sx));
+    const GLint y0 = place_.y + static_cast<GLint>(std::lround((H - bottom) * sy));
+    const GLint y1 = place_.y + static_cast<GLint>(std::lround((H - top) * sy));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// What the next frame is drawn into. A window at least the back buffer's
+// size takes it straight, scaled up; in a smaller one the picture would lose
+// detail that a read-back or a copy of it needs, so a framebuffer object of
+// the back buffer's size takes it. False when that is needed and fails.
+bool GlDevice::ChooseTarget() {
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(sdl_, &ww, &wh);
+    const GlRect picture = PictureIn(ww, wh);
+    const bool big = picture.w >= static_cast<GLsizei>(Width()) &&
+                     picture.h >= static_cast<GLsizei>(Height());
+    bool ok = true;
+    GlRect place = picture;
+    if (!windowUsable_ || !big) {
+        ok = MakeBackBuffers();
+        if (ok) {
+            // The frame shown stays readable while the next is drawn into the
+            // other; a discarding swap effect allows either to be the back buffer.
+            current_ = presented_ == 0 ? 1 : 0;
+            place = {0, 0, static_cast<GLsizei>(Width()), static_cast<GLsizei>(Height())};
+        } else {
+            current_ = kWindow;  // no memory for them: the window as it is beats nothing
+        }
+    } else {
+        current_ = kWindow;
+    }
+    windowWidth_ = ww, windowHeight_ = wh;
+    if (place.x != place_.x || place.y != place_.y || place.w != place_.w || place.h != place_.h) {
+        place_ = place;
+        // Viewports, point sizes and line widths are in the target's pixels.
+        dirty_ |= kViewport | kPoints;
+        glLineWidth(std::max(1.0f, std::round(Scale())));
+    }
+    return ok;
 }
 
 HRESULT GlDevice::Init() {
@@ -614,15 +695,13 @@ HRESULT GlDevice::Init() {
     glEnableClientState(GL_VERTEX_ARRAY);
     gl_.PointParameterf(GL_POINT_SPRITE_COORD_ORIGIN, GL_UPPER_LEFT);
     // The back buffer starts black, as a new device's would.
-    if (WindowFitsBackBuffer()) {
-        current_ = kWindow;
+    if (!ChooseTarget()) return D3DERR_NOTAVAILABLE;
+    if (current_ == kWindow) {
         gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(0, 0, 0, 1);
         glClearDepth(1.0);
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    } else if (!MakeBackBuffers()) {
-        return D3DERR_NOTAVAILABLE;
     }
     BindBackBuffer();
     dirty_ = kAll;
@@ -643,6 +722,8 @@ void GlDevice::Shutdown() {
         }
         gl_.DeleteFramebuffers(1, &copyFbo_);
         glDeleteTextures(1, &copyTexture_);
+        gl_.DeleteFramebuffers(1, &windowCopyFbo_);
+        gl_.DeleteRenderbuffers(1, &windowCopyColour_);
         glDeleteTextures(1, &whiteTexture_);
     }
     if (context_) {
@@ -752,14 +833,16 @@ HRESULT GlDevice::DoClear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCO
         x1 = std::min(x1, vx1), y1 = std::min(y1, vy1);
         if (TestHooks().clipGlToOnePixel) x1 = std::min<LONG>(x1, 1), y1 = std::min<LONG>(y1, 1);
         if (x0 >= x1 || y0 >= y1) return;
-        // The whole back buffer needs no scissor.
+        // The whole back buffer needs no scissor; in a window that clears
+        // the bars too, which Present makes black again.
         const bool whole = x0 == 0 && y0 == 0 && x1 == static_cast<LONG>(Width()) &&
                            y1 == static_cast<LONG>(Height());
         if (whole) {
             glDisable(GL_SCISSOR_TEST);
         } else {
             glEnable(GL_SCISSOR_TEST);
-            glScissor(x0, static_cast<GLint>(Height()) - y1, x1 - x0, y1 - y0);
+            const GlRect r = Place(x0, y0, x1, y1);
+            glScissor(r.x, r.y, r.w, r.h);
         }
         glClear(mask);
     };
@@ -779,59 +862,93 @@ HRESULT GlDevice::DoPresent() {
     if (!MakeCurrent()) return D3DERR_DEVICELOST;
     glDisable(GL_SCISSOR_TEST);
     scissorOn_ = false;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    dirty_ |= kRaster;
+    const int ww = windowWidth_, wh = windowHeight_;
     if (current_ != kWindow) {
-        int ww = 0, wh = 0;
-        SDL_GL_GetDrawableSize(sdl_, &ww, &wh);
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, buffers_[current_].fbo);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        // The picture keeps its shape: a window of another aspect gets black bars.
-        const double scale = std::min(static_cast<double>(ww) / Width(),
-                                      static_cast<double>(wh) / Height());
-        const int dw = static_cast<int>(Width() * scale + 0.5);
-        const int dh = static_cast<int>(Height() * scale + 0.5);
-        const int dx = (ww - dw) / 2, dy = (wh - dh) / 2;
-        if (dw != ww || dh != wh) {
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            dirty_ |= kRaster;
-        }
-        const bool same = dw == static_cast<int>(Width()) && dh == static_cast<int>(Height());
-        gl_.BlitFramebuffer(0, 0, static_cast<GLint>(Width()), static_cast<GLint>(Height()), dx,
-                            dy, dx + dw, dy + dh, GL_COLOR_BUFFER_BIT,
+        const GlRect d = PictureIn(ww, wh);
+        if (d.w != ww || d.h != wh) glClear(GL_COLOR_BUFFER_BIT);
+        const bool same = d.w == static_cast<GLsizei>(Width()) &&
+                          d.h == static_cast<GLsizei>(Height());
+        gl_.BlitFramebuffer(0, 0, static_cast<GLint>(Width()), static_cast<GLint>(Height()), d.x,
+                            d.y, d.x + d.w, d.y + d.h, GL_COLOR_BUFFER_BIT,
                             same ? GL_NEAREST : GL_LINEAR);
+    } else {
+        // The bars beside the picture are black, whatever the frame's clears
+        // and the points and lines at its edges left there.
+        const GlRect& p = place_;
+        const GlRect bars[4] = {{0, 0, p.x, wh},
+                                {p.x + p.w, 0, ww - p.x - p.w, wh},
+                                {p.x, 0, p.w, p.y},
+                                {p.x, p.y + p.h, p.w, wh - p.y - p.h}};
+        for (const GlRect& b : bars) {
+            if (b.w <= 0 || b.h <= 0) continue;
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(b.x, b.y, b.w, b.h);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
     }
     presented_ = current_;
-    // What the window's swap shows cannot be read back; when the tests ask
-    // for the frames they get a copy.
-    if (current_ == kWindow && TestHooks().keepPresentedFrames && MakeBackBuffers()) {
-        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, buffers_[0].fbo);
-        gl_.BlitFramebuffer(0, 0, static_cast<GLint>(Width()), static_cast<GLint>(Height()), 0, 0,
-                            static_cast<GLint>(Width()), static_cast<GLint>(Height()),
-                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        presented_ = 0;
-    }
+    if (TestHooks().keepPresentedFrames) KeepPresented(ww, wh);
     SDL_GL_SwapWindow(sdl_);
-    // The frame shown stays readable while the next is drawn: in the copy,
-    // or in the framebuffer object not drawn into next; a discarding swap
-    // effect allows either to be the back buffer.
-    if (WindowFitsBackBuffer()) {
-        current_ = kWindow;
-    } else if (MakeBackBuffers()) {
-        current_ = presented_ == 0 ? 1 : 0;
-    } else {
-        current_ = kWindow;  // no memory for them: the window as it is beats nothing
-    }
+    ChooseTarget();
     BindBackBuffer();
     return D3D_OK;
 }
 
+// What the window's swap shows cannot be read back; when the tests ask for
+// the frames they get copies: the whole window, and the picture in it at the
+// back buffer's size (scaled back down when it was drawn larger).
+void GlDevice::KeepPresented(int ww, int wh) {
+    if (!windowCopyFbo_) {
+        gl_.GenFramebuffers(1, &windowCopyFbo_);
+        gl_.GenRenderbuffers(1, &windowCopyColour_);
+    }
+    if (ww != windowCopyWidth_ || wh != windowCopyHeight_) {
+        gl_.BindRenderbuffer(GL_RENDERBUFFER, windowCopyColour_);
+        gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, ww, wh);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, windowCopyFbo_);
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                    windowCopyColour_);
+        windowCopyWidth_ = ww, windowCopyHeight_ = wh;
+    }
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, windowCopyFbo_);
+    gl_.BlitFramebuffer(0, 0, ww, wh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    windowCopied_ = true;
+    if (current_ == kWindow && MakeBackBuffers()) {
+        const GlRect& p = place_;
+        const bool same = p.w == static_cast<GLsizei>(Width()) &&
+                          p.h == static_cast<GLsizei>(Height());
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, buffers_[0].fbo);
+        gl_.BlitFramebuffer(p.x, p.y, p.x + p.w, p.y + p.h, 0, 0, static_cast<GLint>(Width()),
+                            static_cast<GLint>(Height()), GL_COLOR_BUFFER_BIT,
+                            same ? GL_NEAREST : GL_LINEAR);
+        presented_ = 0;
+    }
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 bool GlDevice::ReadPresented(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight) {
     if (presented_ < 0 || presented_ == kWindow || !MakeCurrent() || !pRgb) return false;
-    const UINT w = Width(), h = Height();
+    return ReadPixels(buffers_[presented_].fbo, Width(), Height(), pRgb, pWidth, pHeight);
+}
+
+bool GlDevice::ReadPresentedWindow(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight) {
+    if (!windowCopied_ || !MakeCurrent() || !pRgb) return false;
+    return ReadPixels(windowCopyFbo_, static_cast<UINT>(windowCopyWidth_),
+                      static_cast<UINT>(windowCopyHeight_), pRgb, pWidth, pHeight);
+}
+
+bool GlDevice::ReadPixels(GLuint fbo, UINT w, UINT h, std::vector<uint8_t>* pRgb, UINT* pWidth,
+                          UINT* pHeight) {
     std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 3);
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, buffers_[presented_].fbo);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGB, GL_UNSIGNED_BYTE,
                  rows.data());
     BindBackBuffer();
@@ -894,10 +1011,13 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
     gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                              texture, 0);
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, Framebuffer(current_));
-    const GLint H = static_cast<GLint>(Height());
     ClipToOnePixel();
-    gl_.BlitFramebuffer(0, 0, w, h, dr.left, H - dr.bottom, dr.right, H - dr.top,
-                        GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    // Scaled into the window, the copy is filtered as the whole picture would be.
+    const GlRect d = Place(dr.left, dr.top, dr.right, dr.bottom);
+    const bool linear = filter == D3DTEXF_LINEAR || d.w != dr.right - dr.left ||
+                        d.h != dr.bottom - dr.top;
+    gl_.BlitFramebuffer(0, 0, w, h, d.x, d.y, d.x + d.w, d.y + d.h, GL_COLOR_BUFFER_BIT,
+                        linear ? GL_LINEAR : GL_NEAREST);
     BindBackBuffer();
     return D3D_OK;
 }
@@ -1141,9 +1261,11 @@ void GlDevice::ApplyStencil() {
 
 void GlDevice::ApplyPoints() {
     const DWORD* rs = state_.renderStates;
-    const float size = FloatFromBits(rs[D3DRS_POINTSIZE]);
-    const float lo = std::max(FloatFromBits(rs[D3DRS_POINTSIZE_MIN]), 0.0f);
-    const float hi = std::min(FloatFromBits(rs[D3DRS_POINTSIZE_MAX]), caps_.MaxPointSize);
+    // Sizes are in back-buffer pixels, drawn at the target's scale.
+    const float scale = Scale();
+    const float size = FloatFromBits(rs[D3DRS_POINTSIZE]) * scale;
+    const float lo = std::max(FloatFromBits(rs[D3DRS_POINTSIZE_MIN]), 0.0f) * scale;
+    const float hi = std::min(FloatFromBits(rs[D3DRS_POINTSIZE_MAX]), caps_.MaxPointSize) * scale;
     if (rs[D3DRS_POINTSCALEENABLE]) {
         // Direct3D's size is viewportHeight * size * sqrt(1 / (A + B d + C d^2));
         // OpenGL attenuates the size it is given by the same root.
@@ -1168,8 +1290,9 @@ void GlDevice::ApplyPoints() {
 
 void GlDevice::ApplyViewport() {
     const D3DVIEWPORT9& v = state_.viewport;
-    glViewport(static_cast<GLint>(v.X), static_cast<GLint>(Height() - v.Y - v.Height),
-               static_cast<GLsizei>(v.Width), static_cast<GLsizei>(v.Height));
+    const GlRect r = Place(static_cast<LONG>(v.X), static_cast<LONG>(v.Y),
+                           static_cast<LONG>(v.X + v.Width), static_cast<LONG>(v.Y + v.Height));
+    glViewport(r.x, r.y, r.w, r.h);
     glDepthRange(v.MinZ, v.MaxZ);
 }
 
@@ -1469,7 +1592,8 @@ void GlDevice::ClipToOnePixel() {
     if (clip == scissorOn_) return;
     if (clip) {
         glEnable(GL_SCISSOR_TEST);
-        glScissor(0, static_cast<GLint>(Height()) - 1, 1, 1);
+        const GlRect r = Place(0, 0, 1, 1);
+        glScissor(r.x, r.y, r.w, r.h);
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
@@ -1590,6 +1714,11 @@ namespace platform::testing {
 bool ReadPresentedFrame(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight) {
     auto* device = platform::d3d9::g_pLatestDevice;
     return device && device->ReadPresented(pRgb, pWidth, pHeight);
+}
+
+bool ReadPresentedWindow(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight) {
+    auto* device = platform::d3d9::g_pLatestDevice;
+    return device && device->ReadPresentedWindow(pRgb, pWidth, pHeight);
 }
 
 }  // namespace platform::testing

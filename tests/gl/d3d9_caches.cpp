@@ -4,6 +4,7 @@
 // possibly behind the device's back, draws again and reads both frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/testing.h"
 #include "support/gl_device.h"
 #include "support/matrices.h"
+#include "support/sprite_vertex.h"
 
 using namespace platform::testing;
 
@@ -21,11 +23,7 @@ using testsupport::Bits;
 using testsupport::Near;
 using testsupport::Rgb;
 
-struct ScreenVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-    float u, v;
-};
+using ScreenVertex = testsupport::SpriteVertex;  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
 const DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 const UINT kQuadBytes = 4 * sizeof(ScreenVertex);
 
@@ -472,27 +470,40 @@ TEST_F(GlCacheTest, EveryChangeBetweenFramesShows) {
     }
 }
 
-// A frame is drawn straight into a window of the back buffer's size, and
-// into a framebuffer object scaled into any other window: either way the
-// frame read back is the whole back buffer, frame after frame.
+// A frame is drawn straight into a window at least the back buffer's size,
+// scaled up, and into a framebuffer object scaled into any smaller window:
+// either way the frame read back is the whole back buffer, frame after
+// frame, and the window shows it scaled, with black bars beside it.
+struct WindowCase {
+    const char* name;
+    BOOL windowed;  // full screen fills the 1024x768 display
+    int width, height;
+};
+
+void PrintTo(const WindowCase& w, std::ostream* os) { *os << w.name; }
+
 class GlPresentTest : public testsupport::DeviceTest,
-                      public ::testing::WithParamInterface<bool> {
+                      public ::testing::WithParamInterface<WindowCase> {
 protected:
-    void SetUp() override {
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open(GetParam())); }
+    void TearDown() override { Close(); }
+
+    void Open(const WindowCase& w) {
         ResetWin32();
         ResetD3D9();
         CaptureDialogs(true);
-        hWnd = testsupport::CreateTestWindow("TreadmoorPresent");  // 640x480
+        hWnd = testsupport::CreateTestWindow("TreadmoorPresent", nullptr, 0, 0, w.width,
+                                             w.height);
         ASSERT_NE(hWnd, nullptr);
         ShowWindow(hWnd, SW_SHOW);
         pD3D = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(pD3D, nullptr);
         D3DPRESENT_PARAMETERS pp = testsupport::GameParameters(hWnd);
-        pp.Windowed = GetParam();  // full screen fills the 1024x768 display
+        pp.Windowed = w.windowed;
         pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         ASSERT_EQ(testsupport::CreateDevice(pD3D, hWnd, &pp, &pDevice), D3D_OK);
     }
-    void TearDown() override {
+    void Close() {
         ReleaseDevice();
         ResetD3D9();
         ResetWin32();
@@ -506,6 +517,57 @@ protected:
         ASSERT_NO_FATAL_FAILURE(testsupport::ReadFrame(&frame));
     }
 
+    // A frame with every kind of thing whose size is in pixels: a cleared
+    // rectangle, a viewport cleared and a smaller one drawn into, a screen
+    // quad, a 40-pixel point sprite and a line.
+    void Scene() {
+        IDirect3DDevice9* d = pDevice;
+        d->SetRenderState(D3DRS_LIGHTING, FALSE);
+        d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0), D3D_OK);
+        const D3DRECT r{100, 100, 200, 200};
+        ASSERT_EQ(d->Clear(1, &r, D3DCLEAR_TARGET, kRed, 1.0f, 0), D3D_OK);
+        D3DVIEWPORT9 whole;
+        ASSERT_EQ(d->GetViewport(&whole), D3D_OK);
+        const D3DVIEWPORT9 part{600, 100, 300, 200, 0.0f, 1.0f};
+        ASSERT_EQ(d->SetViewport(&part), D3D_OK);
+        ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xffffff00, 1.0f, 0), D3D_OK);
+        // A square of the viewport's own projection: its middle half.
+        const D3DXMATRIX identity = testsupport::Identity();
+        d->SetTransform(D3DTS_WORLD, &identity);
+        d->SetTransform(D3DTS_VIEW, &identity);
+        d->SetTransform(D3DTS_PROJECTION, &identity);
+        struct Vertex {
+            float x, y, z;
+            D3DCOLOR colour;
+        };
+        const Vertex square[4] = {{-0.5f, 0.5f, 0.5f, kBlue},
+                                  {0.5f, 0.5f, 0.5f, kBlue},
+                                  {-0.5f, -0.5f, 0.5f, kBlue},
+                                  {0.5f, -0.5f, 0.5f, kBlue}};
+        ASSERT_EQ(d->BeginScene(), D3D_OK);
+        d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, square, sizeof(Vertex)), D3D_OK);
+        ASSERT_EQ(d->SetViewport(&whole), D3D_OK);
+        ScreenVertex quad[4];
+        WriteQuad(quad, 300, 400, 500, 600, kGreen);
+        d->SetFVF(kScreenFvf);
+        ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
+        d->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+        d->SetRenderState(D3DRS_POINTSCALEENABLE, FALSE);
+        d->SetRenderState(D3DRS_POINTSIZE, Bits(40.0f));
+        const ScreenVertex point{kSpriteX, kSpriteY, 0.5f, 1, kRed, 0, 0};
+        ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof point), D3D_OK);
+        d->SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE);
+        const ScreenVertex line[2] = {{100, 700, 0.5f, 1, 0xffffffff, 0, 0},
+                                      {900, 700, 0.5f, 1, 0xffffffff, 0, 0}};
+        ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(ScreenVertex)), D3D_OK);
+        ASSERT_EQ(d->EndScene(), D3D_OK);
+        ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+
+    static constexpr float kSpriteX = 800, kSpriteY = 500;
     std::vector<uint8_t> frame;
 };
 
@@ -525,9 +587,100 @@ TEST_P(GlPresentTest, EveryFrameReadsBackWholeWhateverTheWindowsSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, GlPresentTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& i) {
-                             return i.param ? "Windowed640x480" : "FullScreen";
+INSTANTIATE_TEST_SUITE_P(Windows, GlPresentTest,
+                         ::testing::Values(WindowCase{"FullScreen", FALSE, 640, 480},
+                                           WindowCase{"Windowed640x480", TRUE, 640, 480}),
+                         [](const ::testing::TestParamInfo<WindowCase>& i) {
+                             return i.param.name;
+                         });
+
+// The window as presented against the same frame drawn in a window of the
+// back buffer's own size: every pixel of the picture lies within the colours
+// of the back-buffer pixels around the one it shows (filtering mixes them,
+// a picture out of place or of the wrong size does not), and the bars are black.
+class GlScaledPresentTest : public GlPresentTest {};
+
+TEST_P(GlScaledPresentTest, TheWindowShowsTheBackBufferScaledBetweenBlackBars) {
+    Close();
+    ASSERT_NO_FATAL_FAILURE(Open({"BackBufferSize", TRUE, 1024, 768}));
+    ASSERT_NO_FATAL_FAILURE(Scene());
+    std::vector<uint8_t> reference;
+    ASSERT_NO_FATAL_FAILURE(testsupport::ReadFrame(&reference));
+    ASSERT_TRUE(Near(testsupport::PixelOf(reference, 150, 150), kRedRgb, 0));  // it drew at all
+    Close();
+
+    const WindowCase& w = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open(w));
+    ASSERT_NO_FATAL_FAILURE(Scene());
+    std::vector<uint8_t> shown;
+    UINT ww = 0, wh = 0;
+    ASSERT_TRUE(ReadPresentedWindow(&shown, &ww, &wh));
+    ASSERT_EQ(static_cast<int>(ww), w.width);
+    ASSERT_EQ(static_cast<int>(wh), w.height);
+    auto at = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * ww + x) * 3;
+        return Rgb{shown[i], shown[i + 1], shown[i + 2]};
+    };
+    // The picture keeps its shape and fills the window one way.
+    const double scale = std::min(w.width / 1024.0, w.height / 768.0);
+    const int pw = static_cast<int>(std::lround(1024 * scale));
+    const int ph = static_cast<int>(std::lround(768 * scale));
+    const int left = (w.width - pw) / 2;
+    const int top = w.height - ph - (w.height - ph) / 2;
+    int wrong = 0, bars = 0;
+    for (int y = 0; y < w.height; y++) {
+        for (int x = 0; x < w.width; x++) {
+            const Rgb c = at(x, y);
+            const int bx = static_cast<int>(std::floor((x - left + 0.5) / scale));
+            const int by = static_cast<int>(std::floor((y - top + 0.5) / scale));
+            if (x < left || x >= left + pw || y < top || y >= top + ph) {
+                if (c.r || c.g || c.b) {
+                    if (bars++ < 5) ADD_FAILURE() << "bar at " << x << "," << y << " is " << c;
+                }
+                continue;
+            }
+            Rgb lo{255, 255, 255}, hi{0, 0, 0};
+            for (int v = std::max(by - 1, 0); v <= std::min(by + 1, 767); v++) {
+                for (int u = std::max(bx - 1, 0); u <= std::min(bx + 1, 1023); u++) {
+                    const Rgb r = testsupport::PixelOf(reference, u, v);
+                    lo = {std::min(lo.r, r.r), std::min(lo.g, r.g), std::min(lo.b, r.b)};
+                    hi = {std::max(hi.r, r.r), std::max(hi.g, r.g), std::max(hi.b, r.b)};
+                }
+            }
+            const int t = 2;
+            const bool within = c.r >= lo.r - t && c.r <= hi.r + t && c.g >= lo.g - t &&
+                                c.g <= hi.g + t && c.b >= lo.b - t && c.b <= hi.b + t;
+            if (!within && wrong++ < 5) {
+                ADD_FAILURE() << "window " << x << "," << y << " is " << c << ", back buffer "
+                              << bx << "," << by << " spans " << lo << " to " << hi;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(bars, 0);
+    // The sprite is 40 back-buffer pixels wide at the window's scale, where
+    // the back buffer has it.
+    const int sy = top + static_cast<int>(kSpriteY * scale);
+    int first = -1, last = -1;
+    for (int x = 0; x < w.width; x++) {
+        const Rgb c = at(x, sy);
+        if (c.r > 128 && c.g < 64 && x > left + pw / 2) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    }
+    EXPECT_NEAR(last - first + 1, 40 * scale, 2.0);
+    EXPECT_NEAR((first + last + 1) / 2.0, left + kSpriteX * scale, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, GlScaledPresentTest,
+                         ::testing::Values(WindowCase{"FullScreen", FALSE, 1024, 768},
+                                           WindowCase{"Windowed640x480", TRUE, 640, 480},
+                                           WindowCase{"Windowed1280x960", TRUE, 1280, 960},
+                                           WindowCase{"Windowed1600x900", TRUE, 1600, 900},
+                                           WindowCase{"Windowed1024x900", TRUE, 1024, 900}),
+                         [](const ::testing::TestParamInfo<WindowCase>& i) {
+                             return i.param.name;
                          });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/d3d9.h"
 #include "platform/testing.h"
 #include "support/gl_device.h"
+#include "support/sprite_vertex.h"
 
 using namespace platform::testing;
 
@@ -40,11 +41,7 @@ D3DMATRIX PerspectiveFovLH(float fovY, float aspect, float zn, float zf) {
 using testsupport::Near;
 using testsupport::Rgb;
 
-struct ScreenVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-    float u, v;
-};
+using ScreenVertex = testsupport::SpriteVertex;  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
 const DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 struct LitVertex {  // D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE

@@ -21,18 +21,19 @@ inline LRESULT CALLBACK DefaultWndProc(HWND hWnd, UINT message, WPARAM wParam, L
 }
 
 // Registers a window class of this name that leaves every message to
-// DefWindowProc, and makes a 640x480 window of it (captioned with the class
-// name unless told otherwise). Null when the window cannot be made.
+// DefWindowProc, and makes a window of it, 640x480 unless told otherwise
+// (captioned with the class name unless told otherwise). Null when the window
+// cannot be made.
 inline HWND CreateTestWindow(const char* szClass, const char* szTitle = nullptr, int x = 0,
-                             int y = 0) {
+                             int y = 0, int width = 640, int height = 480) {
     WNDCLASSEX wc;
     ZeroMemory(&wc, sizeof wc);
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = DefaultWndProc;
     wc.lpszClassName = szClass;
     RegisterClassEx(&wc);
-    return CreateWindowEx(0, szClass, szTitle ? szTitle : szClass, WS_OVERLAPPEDWINDOW, x, y, 640,
-                          480, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowEx(0, szClass, szTitle ? szTitle : szClass, WS_OVERLAPPEDWINDOW, x, y, width,
+                          height, nullptr, nullptr, nullptr, nullptr);
 }
 
 // The presentation the game asks for: a full-screen 1024x768 back buffer

@@ -163,9 +163,14 @@ const D3D9NullRecord& NullDeviceRecord();
 // The last frame the OpenGL device presented, as RGB bytes of its back
 // buffer (1024x768 for the game), top row first. False when no OpenGL device
 // exists, it has presented nothing yet, or it drew the frame straight into
-// the window while presented frames were not kept.
+// the window while presented frames were not kept. A frame drawn into a
+// larger window comes scaled back down to the back buffer's size.
 bool ReadPresentedFrame(std::vector<uint8_t>* pRgb, UINT* pWidth = nullptr,
                         UINT* pHeight = nullptr);
+// The whole window as the OpenGL device last presented it, bars and all, in
+// the window's size: false unless presented frames were kept.
+bool ReadPresentedWindow(std::vector<uint8_t>* pRgb, UINT* pWidth = nullptr,
+                         UINT* pHeight = nullptr);
 // Whether the OpenGL device keeps a copy of each frame it presents straight
 // from the window, for ReadPresentedFrame. Off in a program that never
 // resets the hooks (the game pays for no copy); ResetD3D9 turns it on.
