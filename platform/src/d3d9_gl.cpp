@@ -6,8 +6,9 @@
 // framebuffer object that Present scales down into it.
 //
 // State is applied lazily: Set* calls only mark what changed, and each draw
-// brings OpenGL up to date. Vertex and index data stay in CPU memory and are
-// drawn with client arrays.
+// brings OpenGL up to date. Buffers written once live in GL buffer objects,
+// uploaded when their last lock ends; dynamic ones are drawn from client
+// arrays.
 // The Windows types come first: they name APIENTRY as the GL headers accept.
 #include "d3d9_core.h"
 #include "input_state.h"
