@@ -11,6 +11,7 @@ int GetGameState() { return g_nGameState; }
 
 void SetGameState(int nState) {
     g_nGameState = nState;
+    g_scoreReadNotice.Rearm();
     ReadScoreFile();
     std::memset(g_szPlayerName, 0, sizeof g_szPlayerName);
 }

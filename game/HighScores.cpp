@@ -1,8 +1,10 @@
 #include "game/HighScores.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "game/GameState.h"
 #include "shell/Colours.h"
@@ -16,6 +18,7 @@ char g_szPlayerName[MAX_NAME_LENGTH + 1];
 int g_nNameLength = 0;
 D3DCOLOR g_dwScoreColour = 0;
 ID3DXFont* g_pScoreFont = nullptr;
+CFailureNotice g_scoreReadNotice;
 
 static const int LINE_BUFFER_SIZE = 256;
 
@@ -33,22 +36,27 @@ bool ReadScoreFile() {
     g_nScoreCount = 0;
     FILE* pFile = std::fopen(g_szScoreFile, "rt");
     if (!pFile) {
-        MessageBox(nullptr, "Can't read the score file", "Error", MB_OK);
+        g_scoreReadNotice.Show("Can't read the score file", "Error");
         return false;
     }
 
     int nRow = 0;
+    bool bReadFailed = false;
     char szLine[LINE_BUFFER_SIZE];
     while (!std::feof(pFile) && nRow < SCORE_TABLE_SIZE) {
         std::memset(szLine, 0, sizeof szLine);
-        if (std::fgets(szLine, sizeof szLine, pFile)) {
-            // A line longer than the buffer is cut: the rest of it is skipped,
-            // not taken as a row of its own.
-            const size_t nLength = std::strlen(szLine);
-            if (nLength > 0 && szLine[nLength - 1] != '\n') {
-                int c;
-                while ((c = std::fgetc(pFile)) != EOF && c != '\n') {
-                }
+        if (!std::fgets(szLine, sizeof szLine, pFile)) {
+            // Past the last line the end-of-file flag is set; anything else
+            // (a folder by that name, an I/O error) would fail here forever.
+            bReadFailed = std::ferror(pFile) != 0;
+            break;
+        }
+        // A line longer than the buffer is cut: the rest of it is skipped,
+        // not taken as a row of its own. The line break is looked for in
+        // the whole buffer, since a NUL byte may come before it.
+        if (!std::memchr(szLine, '\n', sizeof szLine - 1)) {
+            int c;
+            while ((c = std::fgetc(pFile)) != EOF && c != '\n') {
             }
         }
         ScoreEntry& row = g_scoreTable[nRow];
@@ -61,34 +69,86 @@ bool ReadScoreFile() {
     }
     g_nScoreCount = nRow;
     std::fclose(pFile);
+    if (bReadFailed) {
+        g_scoreReadNotice.Show("Can't read the score file", "Error");
+        return false;
+    }
     return true;
 }
 
-void WriteScoreFile() {
-    FILE* pFile = std::fopen(g_szScoreFile, "w");
-    if (!pFile) {
-        MessageBox(nullptr, "Can't write in the score file", "Error", MB_OK);
-        return;
+// A score as it ranks: the leading decimal number of its text (0 without
+// one), held to the range of an int so that a huge score stays at the top.
+static int ScoreValue(const char* szScore) {
+    const long long llValue = std::strtoll(szScore, nullptr, 10);
+    if (llValue > INT_MAX) return INT_MAX;
+    if (llValue < INT_MIN) return INT_MIN;
+    return static_cast<int>(llValue);
+}
+
+// One word of a row as it goes back into the file: control characters and
+// bytes outside printable ASCII become '?', so a row stays one line of two
+// words however the file was damaged.
+static std::string PrintableWord(const char* szWord) {
+    std::string strWord(szWord);
+    for (char& c : strWord) {
+        const unsigned char uc = static_cast<unsigned char>(c);
+        if (uc < 0x21 || uc > 0x7e) c = '?';
     }
+    return strWord;
+}
+
+static bool WriteRow(FILE* pFile, const char* szName, const char* szScore) {
+    return std::fprintf(pFile, "%s %s\n", PrintableWord(szName).c_str(),
+                        PrintableWord(szScore).c_str()) >= 0;
+}
+
+static bool WriteNewRow(FILE* pFile) {
+    return std::fprintf(pFile, "%s %d\n", PrintableWord(g_szPlayerName).c_str(), g_nPendingScore) >= 0;
+}
+
+// The whole table with the pending row in its place; false at the first
+// write that fails.
+static bool WriteTable(FILE* pFile) {
     for (int i = 0; i < g_nScoreCount; i++) {
-        if (g_nPendingScore != -1 && g_nPendingScore > std::atoi(g_scoreTable[i].szScore)) {
-            std::fprintf(pFile, "%s %d\n", g_szPlayerName, g_nPendingScore);
+        if (g_nPendingScore != -1 && g_nPendingScore > ScoreValue(g_scoreTable[i].szScore)) {
+            if (!WriteNewRow(pFile)) return false;
             g_nPendingScore = -1;
         }
-        std::fprintf(pFile, "%s %s\n", g_scoreTable[i].szName, g_scoreTable[i].szScore);
+        if (!WriteRow(pFile, g_scoreTable[i].szName, g_scoreTable[i].szScore)) return false;
     }
     if (g_nPendingScore != -1) {
-        std::fprintf(pFile, "%s %d\n", g_szPlayerName, g_nPendingScore);
+        if (!WriteNewRow(pFile)) return false;
         g_nPendingScore = -1;
     }
-    std::fclose(pFile);
+    return std::fflush(pFile) == 0 && !std::ferror(pFile);
+}
+
+void WriteScoreFile() {
+    // The table goes to a file of its own first and replaces "score.txt"
+    // only once all of it is written: the old table survives a failed write
+    // and a game that dies half way through one.
+    const std::string strTemporary = std::string(g_szScoreFile) + ".new";
+    const int nPendingScore = g_nPendingScore;
+    bool bWritten = false;
+    FILE* pFile = std::fopen(strTemporary.c_str(), "w");
+    if (pFile) {
+        bWritten = WriteTable(pFile);
+        bWritten = std::fclose(pFile) == 0 && bWritten;
+        bWritten = bWritten && std::rename(strTemporary.c_str(), g_szScoreFile) == 0;
+        if (!bWritten) std::remove(strTemporary.c_str());
+    }
+    if (!bWritten) {
+        // Nothing was written: the score is still the player's to keep.
+        g_nPendingScore = nPendingScore;
+        MessageBox(nullptr, "Can't write in the score file", "Error", MB_OK);
+    }
 }
 
 bool IsHighScore(int nScore) {
     g_nPendingScore = nScore;
     g_nNameLength = 0;
     for (int i = g_nScoreCount - 1; i >= 0; i--) {
-        if (nScore > std::atoi(g_scoreTable[i].szScore)) return true;
+        if (nScore > ScoreValue(g_scoreTable[i].szScore)) return true;
     }
     return g_nScoreCount < SCORE_TABLE_SIZE;
 }
@@ -112,6 +172,7 @@ void UpdateNameEntry() {
         if (g_nNameLength >= 3) {
             WriteScoreFile();
             g_nGameState = STATE_SCORES;
+            g_scoreReadNotice.Rearm();
         }
     }
     g_szPlayerName[g_nNameLength] = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/d3dx9.h"
+#include "shell/FailureNotice.h"
 
 const int SCORE_TABLE_SIZE = 10;
 const int MAX_NAME_LENGTH = 9;
@@ -20,6 +21,9 @@ extern char g_szPlayerName[MAX_NAME_LENGTH + 1];
 extern int g_nNameLength;
 extern D3DCOLOR g_dwScoreColour;
 extern ID3DXFont* g_pScoreFont;
+// "Can't read the score file" comes up once until the game state changes
+// again: the scores screen reads the file on every frame.
+extern CFailureNotice g_scoreReadNotice;
 
 void InitialiseScoreTable();
 bool ReadScoreFile();

@@ -6,7 +6,11 @@ CScreenSurface::CScreenSurface() : fWidth(0.0f), fHeight(0.0f) {}
 
 CScreenSurface::~CScreenSurface() {}
 
-IDirect3DSurface9* CScreenSurface::LoadSurface(std::string strFileName) {
+IDirect3DSurface9* CScreenSurface::LoadSurface(std::string strFile) {
+    // A new picture may fail in its own right, and says so once again.
+    strFileName = strFile;
+    failedNotice.Rearm();
+
     D3DXIMAGE_INFO imageInfo;
     if (FAILED(D3DXGetImageInfoFromFileA(strFileName.c_str(), &imageInfo))) return nullptr;
 
@@ -36,6 +40,9 @@ void CScreenSurface::Draw(IDirect3DSurface9* pSurface) {
     HRESULT hr = D3DERR_INVALIDCALL;
     if (pDevice && pBackBuffer)
         hr = pDevice->StretchRect(pSurface, nullptr, pBackBuffer, nullptr, D3DTEXF_NONE);
-    if (hr != D3D_OK) MessageBoxA(nullptr, "failed", "error", MB_OK);
+    // Once is enough: the box is modal, and the picture would fail again on
+    // every frame, leaving the player no way past it.
+    if (hr != D3D_OK)
+        failedNotice.Show(strFileName.empty() ? "failed" : "failed: " + strFileName, "error");
     if (pBackBuffer) pBackBuffer->Release();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/d3dx9.h"
+#include "shell/FailureNotice.h"
 
 class CScreenSurface {
 public:
@@ -17,11 +18,15 @@ public:
     // the file cannot be read, the surface cannot be made or the picture
     // cannot be decoded into it. The size fields take the picture's size once
     // the surface exists.
-    IDirect3DSurface9* LoadSurface(std::string strFileName);
+    IDirect3DSurface9* LoadSurface(std::string strFile);
     // Stretches the whole surface over the whole back buffer, unfiltered; a
-    // copy that fails shows "failed" and the frame goes on.
+    // copy that fails shows "failed" with the name of the picture last
+    // loaded, once per load, and the frame goes on.
     void Draw(IDirect3DSurface9* pSurface);
 
     float fWidth;
     float fHeight;
+    // The picture last asked for, to name it when it cannot be drawn.
+    std::string strFileName;
+    CFailureNotice failedNotice;
 };

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "platform/win32.h"
 #include "render/ReleaseIfSet.h"
@@ -29,6 +31,13 @@ int TruncateToInt(float fValue) {
     if (fValue >= 2147483520.0f) return 2147483520;
     if (fValue <= -2147483520.0f) return -2147483520;
     return int(fValue);
+}
+
+// Names a height map that is missing or short on the debugger output (the
+// game's stderr): a short one builds a terrain all the same, flat where its
+// bytes are missing, and would otherwise go unnoticed.
+void ReportHeightMap(const std::string& strFile, const std::string& strReason) {
+    OutputDebugStringA((strFile + ": " + strReason + "\n").c_str());
 }
 
 void FailBox(const char* szText) {
@@ -92,11 +101,20 @@ bool CTerrain::readRawFile(std::string strFileName) {
     vecHeights.assign(nCount, 0);
 
     FILE* pFile = std::fopen(strFileName.c_str(), "rb");
-    if (pFile == nullptr) return false;
+    if (pFile == nullptr) {
+        std::error_code ec;
+        ReportHeightMap(strFileName, std::filesystem::exists(strFileName, ec) ? "cannot be read" : "not found");
+        return false;
+    }
     size_t nRead = nCount > 0 ? std::fread(vecBytes.data(), 1, nCount, pFile) : 0;
     bool bFailed = std::ferror(pFile) != 0;
     std::fclose(pFile);
-    if (bFailed) return false;
+    if (bFailed) {
+        ReportHeightMap(strFileName, "cannot be read");
+        return false;
+    }
+    if (nRead < nCount)
+        ReportHeightMap(strFileName, std::to_string(nRead) + " of " + std::to_string(nCount) + " bytes");
 
     for (size_t i = 0; i < nRead; ++i) vecHeights[i] = vecBytes[i];
     return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "d3dx9_image_decode.h"
+#include "failed_files.h"
 #include "platform/d3dx9tex.h"
 
 using d3dximage::Image;
@@ -14,11 +15,17 @@ namespace {
 constexpr DWORD kImageFilter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
 constexpr DWORD kMipFilter = D3DX_FILTER_BOX;
 
+// Names a picture file that could not be used.
+HRESULT ReportPicture(LPCSTR file, HRESULT hr) {
+    if (FAILED(hr)) platform::detail::ReportFailedFile(file, "not a BMP/TGA/JPEG file");
+    return hr;
+}
+
 HRESULT LoadPicture(LPCSTR file, Image& image, d3dximage::Info& info) {
     std::vector<uint8_t> bytes;
     HRESULT hr = d3dximage::ReadWholeFile(file, bytes);
-    if (FAILED(hr)) return hr;
-    return d3dximage::Decode(bytes.data(), bytes.size(), image, &info);
+    if (FAILED(hr)) return ReportPicture(file, hr);
+    return ReportPicture(file, d3dximage::Decode(bytes.data(), bytes.size(), image, &info));
 }
 
 // Writes `image` at (x, y) of a locked area `pitch` bytes per row.
@@ -127,9 +134,9 @@ HRESULT D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo) {
     if (!pSrcFile || !pSrcInfo) return D3DERR_INVALIDCALL;
     std::vector<uint8_t> bytes;
     HRESULT hr = d3dximage::ReadWholeFile(pSrcFile, bytes);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) return ReportPicture(pSrcFile, hr);
     d3dximage::Info info;
-    hr = d3dximage::ReadInfo(bytes.data(), bytes.size(), info);
+    hr = ReportPicture(pSrcFile, d3dximage::ReadInfo(bytes.data(), bytes.size(), info));
     if (FAILED(hr)) return hr;
     d3dximage::FillImageInfo(info, pSrcInfo);
     return D3D_OK;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "failed_files.h"
 #include "ref_counted.h"
 #include "xfile_mesh.h"
 
@@ -277,9 +278,17 @@ HRESULT D3DXLoadMeshFromXA(LPCSTR pFilename, DWORD options, IDirect3DDevice9* pD
     if (!pFilename || !pDevice || !ppMesh) return D3DERR_INVALIDCALL;
 
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(pFilename, bytes)) return D3DERR_NOTAVAILABLE;
+    const bool bRead = ReadFileBytes(pFilename, bytes);
+    if (!bRead || bytes.empty()) {
+        platform::detail::ReportFailedFile(pFilename, "cannot be read");
+        return bRead ? D3DXERR_INVALIDDATA : D3DERR_NOTAVAILABLE;  // an empty file holds no mesh
+    }
     xfile::MeshData data;
-    if (!xfile::LoadMesh(bytes.data(), bytes.size(), data, nullptr)) return D3DXERR_INVALIDDATA;
+    std::string error;
+    if (!xfile::LoadMesh(bytes.data(), bytes.size(), data, &error)) {
+        platform::detail::ReportFailedFile(pFilename, error.empty() ? "not a .X mesh" : "not a .X mesh: " + error);
+        return D3DXERR_INVALIDDATA;
+    }
     bytes = {};
 
     ID3DXMesh* mesh = nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "failed_files.h"
 #include "platform/fsound.h"
 #include "platform/testing_sound.h"
 
@@ -34,6 +35,9 @@ namespace {
 constexpr int kOutputAutodetect = -1;
 constexpr int kMaxChannels = 1024;
 constexpr int kMaxSampleSlots = 4096;
+// Far beyond any sound the game plays; a larger size (a folder reports one
+// near the largest long) is not read into memory.
+constexpr long kMaxSoundFileBytes = 256L << 20;
 
 struct Channel {
     const void* owner = nullptr;  // the sample or stream last started here
@@ -127,16 +131,22 @@ int Start(int channel, Mix_Chunk* chunk, unsigned int mode, const void* owner, b
     return channel;
 }
 
+Mix_Chunk* ReportSound(const char* name) {
+    platform::detail::ReportFailedFile(name, "not a WAV/MP3 file");
+    return nullptr;
+}
+
 // Reads the file, or its part from offset for length bytes (0: to the end),
 // and decodes it: WAV, MP3 and whatever else SDL_mixer knows.
 Mix_Chunk* LoadChunk(const char* name, int offset, int length) {
     if (!name || offset < 0 || length < 0) return nullptr;
     std::FILE* f = std::fopen(name, "rb");
-    if (!f) return nullptr;
+    if (!f) return ReportSound(name);
     std::vector<unsigned char> bytes;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && offset <= size && std::fseek(f, offset, SEEK_SET) == 0;
+    ok = ok && size >= 0 && size <= kMaxSoundFileBytes && offset <= size &&
+         std::fseek(f, offset, SEEK_SET) == 0;
     if (ok) {
         long count = size - offset;
         if (length > 0 && length < count) count = length;
@@ -144,10 +154,11 @@ Mix_Chunk* LoadChunk(const char* name, int offset, int length) {
         ok = count == 0 || std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
     }
     std::fclose(f);
-    if (!ok || bytes.empty()) return nullptr;
+    if (!ok || bytes.empty()) return ReportSound(name);
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return nullptr;
-    return Mix_LoadWAV_RW(rw, 1);  // the chunk holds its own decoded copy
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);  // the chunk holds its own decoded copy
+    return chunk ? chunk : ReportSound(name);
 }
 
 // Opens the mixer on the named audio driver, or on SDL's choice for null.

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "failed_files.h"
 #include "platform/win32.h"
 
 struct HBITMAP__ {
@@ -128,7 +129,10 @@ HANDLE LoadImageA(HINSTANCE /*instance*/, LPCSTR name, UINT type, int cx, int cy
     if (!name || type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE)) return nullptr;
     if (cx < 0 || cy < 0 || cx > kMaxSide || cy > kMaxSide) return nullptr;
     Picture picture;
-    if (!ReadBitmapHeaders(name, picture)) return nullptr;
+    if (!ReadBitmapHeaders(name, picture)) {
+        platform::detail::ReportFailedFile(name, "not a BMP file");
+        return nullptr;
+    }
     // Asked for another size, GDI would stretch the picture to it.
     if (cx > 0) picture.width = cx;
     if (cy > 0) picture.height = cy;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "failed_files.h"
 #include "input_state.h"
 #include "keymap.h"
 #include "platform/testing_win32.h"
@@ -177,6 +178,8 @@ void PumpEvents() {
         }
     }
 }
+
+bool DialogsCaptured() { return S().captureDialogs; }
 
 }  // namespace platform::detail
 
@@ -417,6 +420,7 @@ void ResetWin32() {
     s.idleHook = nullptr;
     s.boxHook = nullptr;
     platform::detail::Input() = platform::detail::InputState{};
+    platform::detail::ForgetFailedFiles();
 }
 
 void UseHeadlessWindows(bool on) { S().headless = on; }

@@ -1,8 +1,14 @@
 // The high-score file, the qualifying rule, the name entry and the score
 // screens' text.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,12 @@ std::string TenRows(int upTo = 10) {
     return text;
 }
 
+std::string Repeat(const std::string& line, int times) {
+    std::string text;
+    for (int i = 0; i < times; i++) text += line;
+    return text;
+}
+
 class HighScoreTest : public ::testing::Test {
 protected:
     ScratchFolder folder;
@@ -35,8 +47,25 @@ protected:
         std::memset(g_szPlayerName, 0, sizeof g_szPlayerName);
         g_bKeyDown = false;
         g_nLastKey = 0;
+        g_scoreReadNotice.Rearm();
     }
     void TearDown() override { pt::ResetWin32(); }
+
+    // Each key pressed down for one frame of the name entry.
+    static void Type(std::initializer_list<int> keys) {
+        for (int key : keys) {
+            g_nLastKey = key;
+            g_bKeyDown = true;
+            UpdateNameEntry();
+        }
+    }
+
+    // Boxes shown so far with the given text.
+    static size_t Boxes(const std::string& text) {
+        size_t n = 0;
+        for (const auto& box : pt::MessageBoxes()) n += box.text == text;
+        return n;
+    }
 
     std::vector<std::string> Rows() const {
         std::vector<std::string> rows;
@@ -77,7 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OverlongLineIsCut", "ANNA 120" + std::string(400, 'x') + "\nBEN 90\n",
                  {"ANNA|120" + std::string(124, 'x'), "BEN|90"}},
         ReadCase{"OverlongWordIsCut", std::string(200, 'N') + " 5\n",
-                 {std::string(127, 'N') + "|" + std::string(73, 'N')}}),
+                 {std::string(127, 'N') + "|" + std::string(73, 'N')}},
+        // The cut is found by the line break, wherever a NUL byte stands:
+        // an overlong line that begins with one is skipped whole...
+        ReadCase{"OverlongLineStartingWithNul", std::string(1, '\0') + std::string(400, 'x') + "\nBEN 90\n",
+                 {"BEN|90"}},
+        // ...and a NUL in a short line ends its row without eating the next.
+        ReadCase{"NulEndsTheRow", std::string("AB\0CD 7\nNEXT 5\n", 15), {"AB|", "NEXT|5"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HighScoreTest, AMissingFileSaysSoAndLeavesNoRows) {
@@ -114,7 +149,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Qualifying,
                          ::testing::Values(QualifyCase{"FullTableEqualToLowest", TenRows(), 50, false},
                                            QualifyCase{"FullTableAboveLowest", TenRows(), 51, true},
                                            QualifyCase{"RoomTakesZero", "ANNA 120\n", 0, true},
-                                           QualifyCase{"EmptyTable", "", 0, true}),
+                                           QualifyCase{"EmptyTable", "", 0, true},
+                                           // Scores beyond an int rank as the largest and
+                                           // the smallest int.
+                                           QualifyCase{"HugeScoreStaysOnTop", Repeat("BIG 99999999999999999999\n", 10),
+                                                       2147483647, false},
+                                           QualifyCase{"HugeNegativeScoreIsBeaten",
+                                                       TenRows(9) + "LOW -99999999999999999999\n", -5,
+                                                       true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct WriteCase {
@@ -134,6 +176,9 @@ TEST_P(WriteScores, PutTheNewRowBeforeTheFirstLowerOne) {
     WriteScoreFile();
     EXPECT_EQ(folder.Read("score.txt"), GetParam().written);
     EXPECT_EQ(g_nPendingScore, -1);
+    EXPECT_TRUE(pt::MessageBoxes().empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
+        << "nothing but score.txt is left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,18 +190,117 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"IntoEmpty", "", 30, "NEW 30\n"},
         // Scores are kept as the text read.
         WriteCase{"KeepsScoreText", "A 0100\n", 99, "A 0100\nNEW 99\n"},
-        WriteCase{"FullTableLeavesElevenLines", TenRows(), 51, TenRows(9) + "NEW 51\nP9 50\n"}),
+        WriteCase{"FullTableLeavesElevenLines", TenRows(), 51, TenRows(9) + "NEW 51\nP9 50\n"},
+        WriteCase{"HugeScoreRanksAbove", "BIG 99999999999999999999\nA 100\n", 500,
+                  "BIG 99999999999999999999\nNEW 500\nA 100\n"},
+        // A damaged row goes back as one line of two printable words.
+        WriteCase{"ControlCharactersBecomeQuestionMarks", "A\x01\x1b\x7f 1\x02\n", 0,
+                  "A??? 1?\nNEW 0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HighScoreTest, AFileThatCannotBeWrittenSaysSoAndKeepsTheScorePending) {
-    std::filesystem::remove(folder.path() / "score.txt");
-    std::filesystem::create_directory(folder.path() / "score.txt");
-    g_nPendingScore = 70;
+// Every way the new table can fail to reach the disk leaves the old table
+// as it was, no half-written file beside it, the box, and the score pending.
+struct WriteFailureCase {
+    const char* name;
+    std::function<void(const ScratchFolder&)> spoil;
+    std::string left;  // what "score.txt" holds afterwards
+};
+
+class WriteFailure : public HighScoreTest, public ::testing::WithParamInterface<WriteFailureCase> {};
+
+TEST_P(WriteFailure, KeepsTheOldTableAndSaysSo) {
+    folder.Write("score.txt", "A 100\nB 50\n");
+    ASSERT_TRUE(ReadScoreFile());
+    IsHighScore(70);
+    std::strcpy(g_szPlayerName, "NEW");
+    GetParam().spoil(folder);
     WriteScoreFile();
     ASSERT_EQ(pt::MessageBoxes().size(), 1u);
     EXPECT_EQ(pt::MessageBoxes()[0].text, "Can't write in the score file");
     EXPECT_EQ(pt::MessageBoxes()[0].caption, "Error");
     EXPECT_EQ(g_nPendingScore, 70);
+    if (std::filesystem::is_regular_file(folder.path() / "score.txt")) {
+        EXPECT_EQ(folder.Read("score.txt"), GetParam().left);
+    }
+    const auto temporary = std::filesystem::symlink_status(folder.path() / "score.txt.new");
+    EXPECT_FALSE(std::filesystem::is_regular_file(temporary) || std::filesystem::is_symlink(temporary));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WriteFailure,
+    ::testing::Values(
+        // Every write goes to a full disk.
+        WriteFailureCase{"DiskFull",
+                         [](const ScratchFolder& f) {
+                             std::filesystem::create_symlink("/dev/full", f.path() / "score.txt.new");
+                         },
+                         "A 100\nB 50\n"},
+        // The new table has nowhere to go.
+        WriteFailureCase{"NoRoomForTheNewTable",
+                         [](const ScratchFolder& f) { std::filesystem::create_directory(f.path() / "score.txt.new"); },
+                         "A 100\nB 50\n"},
+        // Nothing can take the old file's place.
+        WriteFailureCase{"ScoreFileIsAFolder",
+                         [](const ScratchFolder& f) {
+                             std::filesystem::remove(f.path() / "score.txt");
+                             std::filesystem::create_directory(f.path() / "score.txt");
+                         },
+                         ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Runs `body` in a child process; false when it has not finished in time.
+bool FinishesWithin(std::chrono::seconds limit, const std::function<void()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        body();
+        _exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return false;
+}
+
+TEST_F(HighScoreTest, AScoreFileThatCannotBeReadEndsTheReadAndSaysSo) {
+    std::filesystem::remove(folder.path() / "score.txt");
+    std::filesystem::create_directory(folder.path() / "score.txt");
+    ASSERT_TRUE(FinishesWithin(std::chrono::seconds(10), [] { ReadScoreFile(); }))
+        << "reading a folder named score.txt never ends";
+    EXPECT_FALSE(ReadScoreFile());
+    EXPECT_EQ(g_nScoreCount, 0);
+    EXPECT_EQ(Boxes("Can't read the score file"), 1u);
+}
+
+// The scores screen reads the file on every frame: without a file the box
+// comes once for each change of game state, not once a frame.
+TEST_F(HighScoreTest, TheReadBoxComesOncePerChangeOfGameState) {
+    std::filesystem::remove(folder.path() / "score.txt");
+    SetGameState(STATE_SCORES);
+    for (int frame = 0; frame < 30; frame++) EXPECT_FALSE(ReadScoreFile());
+    EXPECT_EQ(Boxes("Can't read the score file"), 1u);
+
+    SetGameState(STATE_SCORES);  // the same state set again is a change too
+    SetGameState(STATE_MENU);
+    ReadScoreFile();
+    EXPECT_EQ(Boxes("Can't read the score file"), 3u);
+}
+
+// The name entry stores the scores state itself; that change re-arms the box.
+TEST_F(HighScoreTest, AcceptingANameReArmsTheReadBox) {
+    std::filesystem::remove(folder.path() / "score.txt");
+    std::filesystem::create_directory(folder.path() / "score.txt");  // can be neither read nor written
+    SetGameState(STATE_ENTER_NAME);
+    IsHighScore(10);
+    Type({'B', 'O', 'B', VK_RETURN});
+    ASSERT_EQ(GetGameState(), STATE_SCORES);
+    for (int frame = 0; frame < 5; frame++) ReadScoreFile();
+    EXPECT_EQ(Boxes("Can't write in the score file"), 1u);
+    EXPECT_EQ(Boxes("Can't read the score file"), 2u);
 }
 
 struct NameCase {
@@ -205,11 +349,7 @@ TEST_F(HighScoreTest, EnterWithThreeWritesTheFileAndShowsTheScoresWithoutRereadi
     folder.Write("score.txt", "A 100\n");
     SetGameState(STATE_ENTER_NAME);
     IsHighScore(150);
-    for (int key : {int{'B'}, int{'O'}, int{'B'}, VK_RETURN}) {
-        g_nLastKey = key;
-        g_bKeyDown = true;
-        UpdateNameEntry();
-    }
+    Type({'B', 'O', 'B', VK_RETURN});
     EXPECT_EQ(folder.Read("score.txt"), "BOB 150\nA 100\n");
     EXPECT_EQ(GetGameState(), STATE_SCORES);
     EXPECT_STREQ(g_szPlayerName, "BOB") << "the state was stored directly: the name stays";

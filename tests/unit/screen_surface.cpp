@@ -73,11 +73,11 @@ protected:
         return p->Release();
     }
 
-    static void ExpectErrorBoxes(size_t count) {
+    static void ExpectErrorBoxes(size_t count, const std::string& text) {
         ASSERT_EQ(MessageBoxes().size(), count);
         for (const CapturedMessageBox& box : MessageBoxes()) {
             EXPECT_EQ(box.owner, nullptr);
-            EXPECT_EQ(box.text, "failed");
+            EXPECT_EQ(box.text, text);
             EXPECT_EQ(box.caption, "error");
             EXPECT_EQ(box.type, (UINT)MB_OK);
         }
@@ -224,31 +224,43 @@ TEST_F(ScreenSurfaceTest, TheSurfaceOutlivesTheObjectThatLoadedIt) {
     EXPECT_TRUE(MessageBoxes().empty());
 }
 
-// A failed copy shows the box on every call, draws nothing, and the frame
-// goes on with the back buffer's reference given back.
-TEST_F(ScreenSurfaceTest, EveryFailedDrawShowsTheErrorBox) {
+// A failed copy shows the box naming the picture once, however often it is
+// drawn and whatever the failure, draws nothing, and the frame goes on with
+// the back buffer's reference given back. Loading again re-arms the box.
+TEST_F(ScreenSurfaceTest, AFailedCopyShowsItsBoxOncePerLoad) {
     CScreenSurface screen;
-    IDirect3DSurface9* pSurface = Keep(screen.LoadSurface(WritePicture("picture.bmp", 8, 8)));
+    const std::string file = WritePicture("picture.bmp", 8, 8);
+    IDirect3DSurface9* pSurface = Keep(screen.LoadSurface(file));
     ASSERT_NE(pSurface, nullptr);
     const ULONG references = BackBufferReferences();
 
     screen.Draw(nullptr);  // the result of a failed load
-    ExpectErrorBoxes(1);
+    ExpectErrorBoxes(1, "failed: " + file);
     screen.Draw(nullptr);
-    ExpectErrorBoxes(2);
     FailD3D9Calls(D3D9Call::StretchRect);
     screen.Draw(pSurface);
-    ExpectErrorBoxes(3);
     FailD3D9Calls(D3D9Call::GetBackBuffer);
     screen.Draw(pSurface);
-    ExpectErrorBoxes(4);
+    ExpectErrorBoxes(1, "failed: " + file);
     EXPECT_TRUE(NullDeviceRecord().copies.empty());
     EXPECT_EQ(BackBufferReferences(), references);
 
-    // And the next good copy goes through without a box.
+    // The next good copy goes through without a box.
     screen.Draw(pSurface);
     EXPECT_EQ(NullDeviceRecord().copies.size(), 1u);
-    ExpectErrorBoxes(4);
+    ExpectErrorBoxes(1, "failed: " + file);
+
+    EXPECT_EQ(screen.LoadSurface((dir / "missing.jpg").string()), nullptr);
+    for (int frame = 0; frame < 3; frame++) screen.Draw(nullptr);
+    ASSERT_EQ(MessageBoxes().size(), 2u);
+    EXPECT_EQ(MessageBoxes()[1].text, "failed: " + (dir / "missing.jpg").string());
+}
+
+TEST_F(ScreenSurfaceTest, AnObjectThatNeverLoadedSaysOnlyFailed) {
+    CScreenSurface screen;
+    screen.Draw(nullptr);
+    screen.Draw(nullptr);
+    ExpectErrorBoxes(1, "failed");
 }
 
 TEST_F(ScreenSurfaceTest, DrawWithoutADeviceShowsTheErrorBox) {
@@ -260,7 +272,7 @@ TEST_F(ScreenSurfaceTest, DrawWithoutADeviceShowsTheErrorBox) {
     pDevice->AddRef();
     testsupport::ReleaseManager(pManager);
     screen.Draw(pSurface);
-    ExpectErrorBoxes(1);
+    ExpectErrorBoxes(1, "failed: " + (dir / "picture.bmp").string());
     EXPECT_TRUE(NullDeviceRecord().copies.empty());
     for (IDirect3DSurface9* p : surfaces) p->Release();
     surfaces.clear();

@@ -181,17 +181,27 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{"Negative", -1, false, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ScreensTest, AMissingPictureSaysFailedEachTimeAndTheTimerStillAdvances) {
+// A missing picture names itself in one box, however many frames want it,
+// and the screens go on: the timer advances and every other picture still
+// has its own single box.
+TEST_F(ScreensTest, AMissingPictureSaysFailedOnceAndTheTimerStillAdvances) {
     ScratchFolder empty;  // no pictures here
     LoadScreens();
     EXPECT_EQ(g_pMenuSurface, nullptr);
     EXPECT_EQ(g_pGetReadySurface, nullptr);
     DrawStateScreen();
     DrawStateScreen();
-    ASSERT_EQ(pt::MessageBoxes().size(), 2u);
-    EXPECT_EQ(pt::MessageBoxes()[0].text, "failed");
+    ASSERT_EQ(pt::MessageBoxes().size(), 1u);
+    EXPECT_EQ(pt::MessageBoxes()[0].text, "failed: ./textures/screens/Menu.jpg");
     EXPECT_EQ(pt::MessageBoxes()[0].caption, "error");
     EXPECT_EQ(g_screenTimer.GetSeconds(), 2);
+
+    g_nGameState = STATE_EXIT_CONFIRM;
+    for (int frame = 0; frame < 20; frame++) DrawStateScreen();
+    g_nGameState = STATE_MENU;
+    DrawStateScreen();
+    ASSERT_EQ(pt::MessageBoxes().size(), 2u);
+    EXPECT_EQ(pt::MessageBoxes()[1].text, "failed: ./textures/screens/Exit.jpg");
 }
 
 // The countdown ends on the frame whose whole-second count first exceeds 2,

@@ -66,6 +66,7 @@ struct ReadCase {
     bool bWrite;    // else the file is missing
     size_t nBytes;  // file length, each byte (k * 7) mod 256
     bool bReadOk;
+    const char* szReport;  // what the debugger output says after "<file>: ", if anything
 };
 
 class TerrainReadTest : public TerrainTest, public ::testing::WithParamInterface<ReadCase> {};
@@ -88,6 +89,8 @@ TEST_P(TerrainReadTest, EveryVertexGetsItsByteHalvedOrZero) {
         EXPECT_EQ(pt::MessageBoxes()[0].type, UINT(MB_OK));
         EXPECT_TRUE(QuitPosted());
     }
+    // A missing or short map is named, so a flat arena is never a mystery.
+    EXPECT_EQ(pt::DebugOutput(), c.szReport ? path + ": " + c.szReport + "\n" : "");
     // Building goes on either way, always with one height per vertex.
     ASSERT_EQ(terrain.vecHeights.size(), size_t(BYTES));
     EXPECT_NE(terrain.pVertexBuffer, nullptr);
@@ -101,9 +104,12 @@ TEST_P(TerrainReadTest, EveryVertexGetsItsByteHalvedOrZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, TerrainReadTest,
-    ::testing::Values(ReadCase{"Exact", true, BYTES, true}, ReadCase{"Missing", false, 0, false},
-                      ReadCase{"Empty", true, 0, true}, ReadCase{"Short", true, 100, true},
-                      ReadCase{"OneShort", true, BYTES - 1, true}, ReadCase{"Long", true, BYTES + 904, true}),
+    ::testing::Values(ReadCase{"Exact", true, BYTES, true, nullptr},
+                      ReadCase{"Missing", false, 0, false, "not found"},
+                      ReadCase{"Empty", true, 0, true, "0 of 4096 bytes"},
+                      ReadCase{"Short", true, 100, true, "100 of 4096 bytes"},
+                      ReadCase{"OneShort", true, BYTES - 1, true, "4095 of 4096 bytes"},
+                      ReadCase{"Long", true, BYTES + 904, true, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerrainTest, AFolderInPlaceOfTheFileFailsToRead) {

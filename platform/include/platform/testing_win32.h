@@ -41,6 +41,10 @@ inline void AdvanceFakeClockMs(int64_t ms) { AdvanceFakeClockMicroseconds(ms * 1
 void CaptureDialogs(bool on);
 const std::vector<CapturedMessageBox>& MessageBoxes();
 const std::string& DebugOutput();
+// The files the loaders could not use since the last ResetWin32, each named
+// once as "<file>: <reason>"; recorded instead of written to stderr while
+// dialogs are captured.
+std::vector<std::string> FailedFileReports();
 
 // Injected input, as if the player pressed keys on the focused window: the
 // key messages are queued for the window and the keyboard state seen by
