@@ -252,10 +252,12 @@ TEST(AssetPictures, MinimapMarkersHaveHardEdges) {
     for (int x = 0; x < p.width; ++x) {
       if (p.IsKey(x, y)) continue;
       const uint8_t* t = p.At(x, y);
-      const bool marker = std::any_of(std::begin(kMarkerColours), std::end(kMarkerColours),
-                                      [&](const Rgb8& c) { return t[0] == c.r && t[1] == c.g && t[2] == c.b; });
+      const bool marker =
+          std::any_of(std::begin(kMarkerColours), std::end(kMarkerColours),
+                      [&](const Rgb8& c) { return t[0] == c.r && t[1] == c.g && t[2] == c.b; });
       if (!marker) {
-        ADD_FAILURE() << "texel " << x << ", " << y << " is " << int(t[0]) << " " << int(t[1]) << " " << int(t[2]);
+        ADD_FAILURE() << "texel " << x << ", " << y << " is " << int(t[0]) << " " << int(t[1])
+                      << " " << int(t[2]);
         if (++stray == 5) return;
       }
     }

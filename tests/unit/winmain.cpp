@@ -280,7 +280,8 @@ TEST_P(StartupFailures, ShowTheirBoxAndEndOrGoOn) {
     // The player must be able to reach the box's button: no box may show
     // while the mouse is held captured.
     int boxesOverAHeldMouse = 0;
-    pt::SetMessageBoxHook([&](const pt::CapturedMessageBox&) { boxesOverAHeldMouse += pt::MouseInRelativeMode(); });
+    pt::SetMessageBoxHook(
+        [&](const pt::CapturedMessageBox&) { boxesOverAHeldMouse += pt::MouseInRelativeMode(); });
 
     EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW), c.exitCode);
 
@@ -325,7 +326,8 @@ TEST_F(ShellTest, AGameThatCannotLoadEndsWithTheStartUpFailureCode) {
     EXPECT_EXIT(
         {
             const int code = WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW);
-            for (const auto& box : pt::MessageBoxes()) std::fprintf(stderr, "box: %s\n", box.text.c_str());
+            for (const auto& box : pt::MessageBoxes())
+                std::fprintf(stderr, "box: %s\n", box.text.c_str());
             std::fflush(stderr);
             _exit(code);
         },
@@ -336,7 +338,8 @@ TEST_F(ShellTest, AGameThatCannotLoadEndsWithTheStartUpFailureCode) {
 // it back once the box is gone.
 TEST_F(ShellTest, ABoxInPlayFreesTheMouseUntilItIsDismissed) {
     std::vector<bool> heldWhileBoxShows;
-    pt::SetMessageBoxHook([&](const pt::CapturedMessageBox&) { heldWhileBoxShows.push_back(pt::MouseInRelativeMode()); });
+    pt::SetMessageBoxHook(
+        [&](const pt::CapturedMessageBox&) { heldWhileBoxShows.push_back(pt::MouseInRelativeMode()); });
     int pass = 0;
     bool heldBefore = false, heldAfter = false;
     pt::SetIdleHook([&] {

@@ -99,7 +99,8 @@ void KeepOpaque(Image& img, int x0, int y0, int x1, int y1) {
 // Lays one shape on the picture with a hard edge: `draw` paints it in white
 // on a clear mask, smoothed as usual, and every texel it covers at least half
 // takes the colour whole.
-void FillHard(Image& img, const Colour& c, const std::function<void(Image&, const Colour&)>& draw) {
+void FillHard(Image& img, const Colour& c,
+              const std::function<void(Image&, const Colour&)>& draw) {
   Image mask(img.Width(), img.Height());
   draw(mask, Rgb(255, 255, 255));
   for (int y = 0; y < img.Height(); ++y)
@@ -127,11 +128,14 @@ Image MakeMapSprites() {
   Image img(32, 32, kKey);
   const float s = static_cast<float>(kMapCell);
   // The player: a bright green disc with a white heart.
-  FillHard(img, Rgb(40, 235, 80), [&](Image& m, const Colour& c) { m.FillCircle(s * 0.5f, s * 0.5f, 4.2f, c); });
-  FillHard(img, Rgb(240, 255, 240), [&](Image& m, const Colour& c) { m.FillCircle(s * 0.5f, s * 0.5f, 1.6f, c); });
+  FillHard(img, Rgb(40, 235, 80),
+           [&](Image& m, const Colour& c) { m.FillCircle(s * 0.5f, s * 0.5f, 4.2f, c); });
+  FillHard(img, Rgb(240, 255, 240),
+           [&](Image& m, const Colour& c) { m.FillCircle(s * 0.5f, s * 0.5f, 1.6f, c); });
   // A flag: white pole and yellow pennant.
   img.FillRect(11, 1, 13, 10, Rgb(235, 235, 235));
-  FillHard(img, Rgb(255, 215, 30), [](Image& m, const Colour& c) { m.FillPolygon({{13, 1}, {19.5f, 3.5f}, {13, 6.5f}}, c); });
+  FillHard(img, Rgb(255, 215, 30),
+           [](Image& m, const Colour& c) { m.FillPolygon({{13, 1}, {19.5f, 3.5f}, {13, 6.5f}}, c); });
   // An enemy tank: a red block with its gun.
   img.FillRect(21, 3, 29, 9, Rgb(230, 40, 30));
   img.FillRect(24, 1, 26, 4, Rgb(255, 120, 100));
