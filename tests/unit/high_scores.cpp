@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/GameState.h"
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct WriteFailureCase {
     const char* name;
     std::function<void(const ScratchFolder&)> spoil;
-    std::string left;  // what "score.txt" holds afterwards
+    const char* left;  // what "score.txt" holds afterwards; null: it is still a folder
 };
 
 class WriteFailure : public HighScoreTest, public ::testing::WithParamInterface<WriteFailureCase> {};
@@ -219,8 +219,10 @@ TEST_P(WriteFailure, KeepsTheOldTableAndSaysSo) {
     EXPECT_EQ(pt::MessageBoxes()[0].text, "Can't write in the score file");
     EXPECT_EQ(pt::MessageBoxes()[0].caption, "Error");
     EXPECT_EQ(g_nPendingScore, 70);
-    if (std::filesystem::is_regular_file(folder.path() / "score.txt")) {
+    if (GetParam().left) {
         EXPECT_EQ(folder.Read("score.txt"), GetParam().left);
+    } else {
+        EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "score.txt"));
     }
     const auto temporary = std::filesystem::symlink_status(folder.path() / "score.txt.new");
     EXPECT_FALSE(std::filesystem::is_regular_file(temporary) || std::filesystem::is_symlink(temporary));
@@ -245,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                              std::filesystem::remove(f.path() / "score.txt");
                              std::filesystem::create_directory(f.path() / "score.txt");
                          },
-                         ""}),
+                         nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Runs `body` in a child process; false when it has not finished in time.
