@@ -32,7 +32,5 @@ boxes=$(grep -c -F "error: failed" "$game_log")
 
 press_key y
 wait_for_picture Menu 10
-press_key Escape
-wait_for_exit
-[[ "$exit_code" == 0 ]] || fail "ESC on the menu ended the game with code $exit_code"
+quit_from_menu
 echo "missing_picture: one box naming $picture, dismissed with Return; Y and ESC still lead out"

@@ -51,7 +51,5 @@ screenshot "$shots/back.png"
 changed=$(region_difference "$shots/menu.png" "$shots/back.png" 1024x768+0+0)
 (( changed < 20000 )) || fail "Y did not bring back the menu ($changed pixels differ from it)"
 
-press_key Escape
-wait_for_exit
-[[ "$exit_code" == 0 ]] || fail "ESC on the menu ended the game with code $exit_code"
+quit_from_menu
 echo "play: menu, get ready, play with HUD, driving, exit question, back to menu, quit"

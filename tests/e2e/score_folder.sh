@@ -14,7 +14,5 @@ dismiss_box
 wait_for_picture Menu 20
 [[ -z "$(box_windows)" ]] || fail "a box came up again on the menu"
 (( $(log_count "Can't read the score file") == 1 )) || fail "the score file's box came up more than once"
-press_key Escape
-wait_for_exit
-[[ "$exit_code" == 0 ]] || fail "ESC on the menu ended the game with code $exit_code"
+quit_from_menu
 echo "score_folder: \"Can't read the score file\" once, then the menu; ESC leaves"

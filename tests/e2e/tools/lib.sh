@@ -12,7 +12,11 @@ game_log=
 work=$(mktemp -d)
 trap 'cleanup' EXIT
 cleanup() {
-  [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null
+  # SDL turns SIGTERM into a quit request, which a hung game never reads.
+  if [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null; then
+    sleep 1
+    kill -9 "$game_pid" 2>/dev/null
+  fi
   rm -rf "$work"
 }
 
@@ -22,7 +26,6 @@ fail() {
     echo "--- the game's stderr (last lines):" >&2
     tail -n 20 "$game_log" >&2
   fi
-  [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null
   exit 1
 }
 
@@ -119,23 +122,27 @@ screen_shows() {
 
 # Waits up to $2 seconds (default 30) for the screen to show picture $1 (as
 # screen_shows), however slowly the game starts and draws.
-wait_for_picture() {
-  local deadline=$((SECONDS + ${2:-30}))
-  until screen_shows "$1"; do
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for the $1 picture"
-    ((SECONDS < deadline)) || fail "the $1 picture did not come on screen"
+wait_for_picture() { wait_on_picture "$1" "${2:-30}" 0 "come on screen"; }
+# Waits up to $2 seconds (default 30) for picture $1 to leave the screen.
+wait_for_picture_gone() { wait_on_picture "$1" "${2:-30}" 1 "leave the screen"; }
+
+# Polls until screen_shows $1 answers $3 (0 shown, 1 not), for up to $2 seconds.
+wait_on_picture() {
+  local deadline=$((SECONDS + $2))
+  while :; do
+    screen_shows "$1"
+    (($? == $3)) && return
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for the $1 picture to $4"
+    ((SECONDS < deadline)) || fail "the $1 picture did not $4"
     sleep 0.2
   done
 }
 
-# Waits up to $2 seconds (default 30) for picture $1 to leave the screen.
-wait_for_picture_gone() {
-  local deadline=$((SECONDS + ${2:-30}))
-  while screen_shows "$1"; do
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended while the $1 picture showed"
-    ((SECONDS < deadline)) || fail "the $1 picture stayed on screen"
-    sleep 0.2
-  done
+# ESC on the menu: the game ends, with exit code 0.
+quit_from_menu() {
+  press_key Escape
+  wait_for_exit
+  [[ "$exit_code" == 0 ]] || fail "ESC on the menu ended the game with code $exit_code"
 }
 
 # The message boxes on screen: every mapped top-level window but the game's
