@@ -35,7 +35,7 @@ xdotool keydown --window "$game_window" w
 until screen_shows EnterName; do
   screen_shows GameOver && fail "the game ended without asking for a name for its first score"
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended during play"
-  ((SECONDS - started < 240)) || fail "the last life was not lost within 240 s"
+  ((SECONDS - started_play < 240)) || fail "the last life was not lost within 240 s of play"
   sleep 1
 done
 xdotool keyup --window "$game_window" w
