@@ -66,21 +66,21 @@ int RunFrameLoop(CGame* pGame) {
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
     if (!InitialiseWindow(hInstance)) {
         MessageBox(nullptr, "Unable to create window", "ERROR", MB_OK);
-        return 0;
+        return STARTUP_FAILED;
     }
 
     if (!g_pMouseManager->Init(g_hInstance, g_hWnd)) {
         MessageBox(nullptr, "Unable to init Mouse Manager", "ERROR", MB_OK);
-        return 0;
+        return STARTUP_FAILED;
     }
 
     if (!g_pDirectXManager->Init(g_hWnd)) {
         MessageBox(nullptr, "Unable to init DirectX", "ERROR", MB_OK);
-        return 0;
+        return STARTUP_FAILED;
     }
 
     CGame* pGame = new CGame();
-    if (!pGame->Load(g_hWnd)) return 0;
+    if (!pGame->Load(g_hWnd)) return STARTUP_FAILED;
 
     const int nExitCode = RunFrameLoop(pGame);
 

@@ -11,6 +11,10 @@ extern int g_nLastKey;
 extern bool g_bKeyDown;
 extern bool g_bKeys[256];
 
+// The exit code of a start-up that stopped after its message box: a run
+// that never reached the frame loop is not a success.
+const int STARTUP_FAILED = 1;
+
 bool InitialiseWindow(HINSTANCE hInstance);
 LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -37,6 +37,7 @@ struct Registry {
     std::vector<Device*> devices;
     bool relative = false;     // what the devices ask for
     bool sdlRelative = false;  // what SDL was last told
+    int boxesUp = 0;           // message boxes showing now
 };
 
 // Never destroyed: the mouse manager singleton releases its devices from its
@@ -220,13 +221,14 @@ HRESULT DirectInput::CreateDevice(REFGUID guid, LPDIRECTINPUTDEVICE8A* device, L
 }
 
 // An exclusive mouse holds the pointer in relative mode while it has the
-// focused window, as DirectInput hides and captures the cursor.
+// focused window, as DirectInput hides and captures the cursor; a message
+// box lets it go for as long as it shows.
 void UpdateRelativeMode() {
     Registry& r = R();
     HWND window = nullptr;
     r.relative = false;
     for (const Device* d : r.devices) {
-        if (d->WantsRelativeMouse()) {
+        if (r.boxesUp == 0 && d->WantsRelativeMouse()) {
             r.relative = true;
             window = d->Window();
             break;
@@ -236,6 +238,7 @@ void UpdateRelativeMode() {
     const bool want = r.relative && onRealWindow;
     if (want != r.sdlRelative && (want || SDL_WasInit(SDL_INIT_VIDEO))) {
         SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
+        if (!want) SDL_ShowCursor(SDL_ENABLE);
         r.sdlRelative = want;
     }
 }
@@ -252,6 +255,11 @@ HRESULT DirectInput8Create(HINSTANCE, DWORD version, REFIID riid, LPVOID* out, L
     if (outer) return DIERR_NOAGGREGATION;
     *out = static_cast<IDirectInput8A*>(new DirectInput());
     return DI_OK;
+}
+
+void platform::detail::SetMessageBoxUp(bool up) {
+    R().boxesUp += up ? 1 : -1;
+    UpdateRelativeMode();
 }
 
 // ---------------------------------------------------------------- test door

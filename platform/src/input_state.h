@@ -23,6 +23,10 @@ struct InputState {
 
 InputState& Input();
 
+// While a message box is up the pointer is free for it: an exclusive mouse
+// lets go of relative mode (and so shows the cursor) until the box is gone.
+void SetMessageBoxUp(bool up);
+
 // Drains SDL's event queue into window messages and the input state.
 void PumpEvents();
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -45,6 +46,7 @@ struct State {
     std::string debugOutput;
     std::function<void()> idleHook;
     std::vector<WPARAM> systemCommands;
+    std::function<void(const platform::testing::CapturedMessageBox&)> boxHook;
 };
 
 // Never destroyed, so singletons torn down at exit can still reach it.
@@ -95,6 +97,10 @@ void KeyEvent(int vk, int dik, bool down, bool repeat) {
         Queue(target, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk),
               KeyLParam(dik, down, repeat));
     }
+}
+
+bool DriverShowsWindows(const char* driver) {
+    return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
 
 void FocusEvent(bool focused) {
@@ -203,6 +209,15 @@ HWND CreateWindowEx(DWORD, LPCSTR className, LPCSTR windowName, DWORD, int x, in
         if (!S().sdlVideo) {
             if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
                 std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+                return nullptr;
+            }
+            // Without a display SDL falls back to drivers that draw nowhere
+            // (offscreen, dummy, a bare console): a game there would run
+            // unseen and take no input, so such a window cannot be made.
+            if (!DriverShowsWindows(SDL_GetCurrentVideoDriver())) {
+                std::fprintf(stderr, "SDL video: no display (the \"%s\" driver shows no window)\n",
+                             SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "");
+                SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
                 return nullptr;
             }
             S().sdlVideo = true;
@@ -332,14 +347,24 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const std::string t = text ? text : "";
     // A null caption shows as "Error", as Windows does.
     const std::string c = caption ? caption : "Error";
+    // The pointer is the player's while the box is up, whatever the mouse
+    // device holds; it is taken back when the box is gone.
+    platform::detail::SetMessageBoxUp(true);
+    int result = IDOK;
     if (S().captureDialogs) {
         S().boxes.push_back({owner, t, c, type});
-        return IDOK;
+        if (S().boxHook) S().boxHook(S().boxes.back());
+    } else {
+        // stderr keeps a copy, also for a box that cannot be shown (no display).
+        std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+        SDL_Window* parent = platform::detail::SdlWindowOf(owner);
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), parent) != 0) {
+            std::fprintf(stderr, "(the box could not be shown: %s)\n", SDL_GetError());
+            result = 0;  // as Windows answers a box it could not make
+        }
     }
-    std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
-    SDL_Window* parent = platform::detail::SdlWindowOf(owner);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), parent);
-    return IDOK;
+    platform::detail::SetMessageBoxUp(false);
+    return result;
 }
 
 void OutputDebugStringA(LPCSTR text) {
@@ -404,6 +429,7 @@ void ResetWin32() {
     s.debugOutput.clear();
     s.idleHook = nullptr;
     s.systemCommands.clear();
+    s.boxHook = nullptr;
     platform::detail::Input() = platform::detail::InputState{};
     platform::detail::ForgetFailedFiles();
 }
@@ -442,6 +468,9 @@ void CloseWindowFromFrame() {
 }
 
 void SetIdleHook(std::function<void()> hook) { S().idleHook = std::move(hook); }
+void SetMessageBoxHook(std::function<void(const CapturedMessageBox&)> hook) {
+    S().boxHook = std::move(hook);
+}
 
 int DikFromVk(int vk) { return platform::detail::DikFromVkCode(vk); }
 

@@ -5,20 +5,22 @@
 # game with exit code 0.
 set -u
 source "$(dirname "$0")/tools/lib.sh"
-shots=$(mktemp -d)
-trap 'rm -rf "$shots"' EXIT
+shots=$work
 
+# The first frame may come late (a sanitizer build takes seconds to load):
+# each step waits for its picture rather than for a fixed time.
 start_game
-sleep 1.5
+wait_for_picture Menu
 screenshot "$shots/menu.png"
 
 press_key g
-sleep 1
+wait_for_picture GetReady 10
 screenshot "$shots/ready.png"
 changed=$(region_difference "$shots/menu.png" "$shots/ready.png" 1024x768+0+0)
 (( changed > 50000 )) || fail "G did not lead from the menu to the get-ready picture ($changed pixels changed)"
 
-sleep 3.5   # the countdown lasts about three seconds
+wait_for_picture_gone GetReady 10   # the countdown lasts about three seconds
+sleep 0.5
 screenshot "$shots/play.png"
 changed=$(region_difference "$shots/ready.png" "$shots/play.png" 1024x768+0+0)
 (( changed > 50000 )) || fail "play did not begin after the countdown ($changed pixels changed)"
@@ -34,22 +36,20 @@ changed=$(region_difference "$shots/play.png" "$shots/drive.png" 1024x600+0+100)
 (( changed > 5000 )) || fail "driving forward did not change the view ($changed pixels changed)"
 
 press_key Escape
-sleep 0.7
+wait_for_picture Exit 10
 screenshot "$shots/exit.png"
 changed=$(region_difference "$shots/drive.png" "$shots/exit.png" 1024x768+0+0)
 (( changed > 50000 )) || fail "ESC in play did not show the exit question"
 press_key n
-sleep 0.7
+wait_for_picture_gone Exit 10
 kill -0 "$game_pid" 2>/dev/null || fail "N on the exit question ended the game"
 press_key Escape
-sleep 0.7
+wait_for_picture Exit 10
 press_key y
-sleep 0.7
+wait_for_picture Menu 10
 screenshot "$shots/back.png"
 changed=$(region_difference "$shots/menu.png" "$shots/back.png" 1024x768+0+0)
 (( changed < 20000 )) || fail "Y did not bring back the menu ($changed pixels differ from it)"
 
-press_key Escape
-wait_for_exit
-[[ "$exit_code" == 0 ]] || fail "ESC on the menu ended the game with code $exit_code"
+quit_from_menu
 echo "play: menu, get ready, play with HUD, driving, exit question, back to menu, quit"

@@ -5,15 +5,13 @@ set -u
 source "$(dirname "$0")/tools/lib.sh"
 
 start_game
-sleep 1
+wait_for_picture Menu
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended on its own"
 "$close_window" "$game_window"
 wait_for_exit
 [[ "$exit_code" == 0 ]] || fail "closing the window ended the game with code $exit_code"
 
 start_game
-sleep 1
-press_key Escape
-wait_for_exit
-[[ "$exit_code" == 0 ]] || fail "ESC on the menu ended the game with code $exit_code"
+wait_for_picture Menu
+quit_from_menu
 echo "window: closes on its close box and on ESC in the menu, exit code 0"

@@ -235,6 +235,34 @@ TEST(AssetPictures, MinimapMarkersFillTheirCellsOnAKeyedSheet) {
     }
 }
 
+// The sheet is keyed on black and drawn without blending, so a texel that
+// is not exactly the key shows whole: any edge texel smoothed towards black
+// would stand as a dark rim round its marker on the map.
+TEST(AssetPictures, MinimapMarkersHaveHardEdges) {
+  struct Rgb8 {
+    uint8_t r, g, b;
+  };
+  const Rgb8 kMarkerColours[] = {{40, 235, 80},   {240, 255, 240}, {235, 235, 235},
+                                 {255, 215, 30},  {230, 40, 30},   {255, 120, 100},
+                                 {255, 140, 0},   {255, 235, 190}};
+  Picture p;
+  ASSERT_TRUE(p.Load("mapsprites.bmp"));
+  int stray = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      if (p.IsKey(x, y)) continue;
+      const uint8_t* t = p.At(x, y);
+      const bool marker =
+          std::any_of(std::begin(kMarkerColours), std::end(kMarkerColours),
+                      [&](const Rgb8& c) { return t[0] == c.r && t[1] == c.g && t[2] == c.b; });
+      if (!marker) {
+        ADD_FAILURE() << "texel " << x << ", " << y << " is " << int(t[0]) << " " << int(t[1])
+                      << " " << int(t[2]);
+        if (++stray == 5) return;
+      }
+    }
+}
+
 TEST(AssetPictures, TheParticleIsASoftRoundGlowOnBlack) {
   Picture p;
   ASSERT_TRUE(p.Load("particle.bmp"));

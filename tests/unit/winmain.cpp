@@ -2,7 +2,10 @@
 // start-up failures, on headless windows with the fake clock.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "game/Game.h"
 #include "game/GameState.h"
 #include "platform/testing.h"
+#include "scratch_folder.h"
 #include "support/run_folder.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
@@ -267,6 +271,7 @@ struct StartupFailureCase {
     const char* text;
     const char* caption;
     bool startupGoesOn;
+    int exitCode;  // a start-up that stops is a failure, not a run that ended well
 };
 
 class StartupFailures : public ShellTest, public ::testing::WithParamInterface<StartupFailureCase> {
@@ -280,9 +285,15 @@ TEST_P(StartupFailures, ShowTheirBoxAndEndOrGoOn) {
     pt::SetIdleHook([&] {
         if (++idlePasses == 2) pt::PressKey(VK_ESCAPE);
     });
+    // The player must be able to reach the box's button: no box may show
+    // while the mouse is held captured.
+    int boxesOverAHeldMouse = 0;
+    pt::SetMessageBoxHook(
+        [&](const pt::CapturedMessageBox&) { boxesOverAHeldMouse += pt::MouseInRelativeMode(); });
 
-    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW), 0);
+    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW), c.exitCode);
 
+    EXPECT_EQ(boxesOverAHeldMouse, 0);
     ASSERT_EQ(pt::MessageBoxes().size(), 1u);
     EXPECT_EQ(pt::MessageBoxes()[0].text, c.text);
     EXPECT_EQ(pt::MessageBoxes()[0].caption, c.caption);
@@ -296,23 +307,72 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StartupFailures,
     ::testing::Values(
         StartupFailureCase{"Window", [] { pt::FailNextWindowCreation(); },
-                           "Unable to create window", "ERROR", false},
+                           "Unable to create window", "ERROR", false, STARTUP_FAILED},
         // The keyboard is made first, so the first failing DirectInput call is its.
         StartupFailureCase{"Keyboard",
                            [] { pt::FailNextDirectInputCall(pt::DirectInputCall::CreateDevice); },
-                           "InitialiseDirectInput() - FAILED", "Error", true},
+                           "InitialiseDirectInput() - FAILED", "Error", true, 0},
         StartupFailureCase{"Mouse",
                            [] {
                                // The keyboard takes the first acquisition, the mouse the second.
                                pt::FailNextDirectInputCall(pt::DirectInputCall::Acquire, 1);
                            },
-                           "Unable to init Mouse Manager", "ERROR", false},
+                           "Unable to init Mouse Manager", "ERROR", false, STARTUP_FAILED},
+        // The mouse is already acquired and held when these boxes come.
         StartupFailureCase{"NoDirect3D", [] { pt::FailDirect3DCreate9(true); },
-                           "Unable to init DirectX", "ERROR", false},
+                           "Unable to init DirectX", "ERROR", false, STARTUP_FAILED},
         StartupFailureCase{"NoDevice",
                            [] { pt::FailCreateDevice(pt::CreateDeviceFailure::All); },
-                           "Unable to init DirectX", "ERROR", false}),
+                           "Unable to init DirectX", "ERROR", false, STARTUP_FAILED}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A game that cannot build its scene leaves everything it made behind, as
+// the process ends at once; the run goes in a child process so that what it
+// leaves is not counted against the tests.
+TEST_F(ShellTest, AGameThatCannotLoadEndsWithTheStartUpFailureCode) {
+    ScratchFolder emptyFolder;  // no meshes: the first scene object fails
+    EXPECT_EXIT(
+        {
+            const int code = WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW);
+            for (const auto& box : pt::MessageBoxes())
+                std::fprintf(stderr, "box: %s\n", box.text.c_str());
+            std::fflush(stderr);
+            _exit(code);
+        },
+        ::testing::ExitedWithCode(STARTUP_FAILED), "box: Unable to create GameObjects\n$");
+}
+
+// A box that comes up in play frees the pointer for itself and play takes
+// it back once the box is gone.
+TEST_F(ShellTest, ABoxInPlayFreesTheMouseUntilItIsDismissed) {
+    std::vector<bool> heldWhileBoxShows;
+    pt::SetMessageBoxHook(
+        [&](const pt::CapturedMessageBox&) { heldWhileBoxShows.push_back(pt::MouseInRelativeMode()); });
+    int pass = 0;
+    bool heldBefore = false, heldAfter = false;
+    pt::SetIdleHook([&] {
+        pt::AdvanceFakeClockMs(16);
+        switch (pass++) {
+            case 1:
+                heldBefore = pt::MouseInRelativeMode();
+                pt::FailD3D9Calls(pt::D3D9Call::StretchRect);  // the next menu picture fails to draw
+                break;
+            case 3:
+                heldAfter = pt::MouseInRelativeMode();
+                pt::PressKey(VK_ESCAPE);
+                break;
+            default:
+                break;
+        }
+    });
+
+    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW), 0);
+
+    EXPECT_TRUE(heldBefore);
+    ASSERT_EQ(heldWhileBoxShows.size(), 1u);
+    EXPECT_FALSE(heldWhileBoxShows[0]);
+    EXPECT_TRUE(heldAfter);
+}
 
 TEST_F(ShellTest, EscOnTheMenuEndsTheProgramWithCodeZero) {
     int pass = 0;

@@ -25,8 +25,9 @@ void FailNextDirectInputCall(DirectInputCall call, int succeedFirst = 0);
 // their last reference).
 int LiveDirectInputObjects();
 
-// True while an exclusive mouse device is acquired and its window has the
-// focus: the pointer is then held in relative mode (on a real window).
+// True while an exclusive mouse device is acquired, its window has the
+// focus and no message box is up: the pointer is then held in relative mode
+// (on a real window).
 bool MouseInRelativeMode();
 
 }  // namespace platform::testing

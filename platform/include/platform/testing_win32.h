@@ -73,6 +73,10 @@ void CloseWindowFromFrame();
 // lets a test act between idle passes of a message loop.
 void SetIdleHook(std::function<void()> hook);
 
+// Called while a captured message box is up, as if the player were looking
+// at it: lets a test see what the box does to the rest of the program.
+void SetMessageBoxHook(std::function<void(const CapturedMessageBox&)> hook);
+
 // The DirectInput scan code that a virtual-key code maps to (0 if none).
 int DikFromVk(int vk);
 

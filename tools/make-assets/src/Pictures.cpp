@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "HeightMap.h"
 #include "Noise.h"
@@ -95,6 +96,18 @@ void KeepOpaque(Image& img, int x0, int y0, int x1, int y1) {
     }
 }
 
+// Lays one shape on the picture with a hard edge: `draw` paints it in white
+// on a clear mask, smoothed as usual, and every texel it covers at least half
+// takes the colour whole.
+void FillHard(Image& img, const Colour& c,
+              const std::function<void(Image&, const Colour&)>& draw) {
+  Image mask(img.Width(), img.Height());
+  draw(mask, Rgb(255, 255, 255));
+  for (int y = 0; y < img.Height(); ++y)
+    for (int x = 0; x < img.Width(); ++x)
+      if (mask.Get(x, y).r >= 0.5f) img.Set(x, y, c);
+}
+
 }  // namespace
 
 Image MakeParticle() {
@@ -110,20 +123,27 @@ Image MakeParticle() {
 }
 
 Image MakeMapSprites() {
+  // The markers are keyed onto black: a texel is either the key (not drawn)
+  // or opaque, so a smoothed edge would leave a dark rim round each shape.
   Image img(32, 32, kKey);
   const float s = static_cast<float>(kMapCell);
   // The player: a bright green disc with a white heart.
-  img.FillCircle(s * 0.5f, s * 0.5f, 4.2f, Rgb(40, 235, 80));
-  img.FillCircle(s * 0.5f, s * 0.5f, 1.6f, Rgb(240, 255, 240));
+  FillHard(img, Rgb(40, 235, 80),
+           [&](Image& m, const Colour& c) { m.FillCircle(s * 0.5f, s * 0.5f, 4.2f, c); });
+  FillHard(img, Rgb(240, 255, 240),
+           [&](Image& m, const Colour& c) { m.FillCircle(s * 0.5f, s * 0.5f, 1.6f, c); });
   // A flag: white pole and yellow pennant.
   img.FillRect(11, 1, 13, 10, Rgb(235, 235, 235));
-  img.FillPolygon({{13, 1}, {19.5f, 3.5f}, {13, 6.5f}}, Rgb(255, 215, 30));
+  FillHard(img, Rgb(255, 215, 30),
+           [](Image& m, const Colour& c) { m.FillPolygon({{13, 1}, {19.5f, 3.5f}, {13, 6.5f}}, c); });
   // An enemy tank: a red block with its gun.
   img.FillRect(21, 3, 29, 9, Rgb(230, 40, 30));
   img.FillRect(24, 1, 26, 4, Rgb(255, 120, 100));
   // A missile man: an orange diamond.
-  img.FillPolygon({{5, 10.5f}, {9.5f, 15}, {5, 19.5f}, {0.5f, 15}}, Rgb(255, 140, 0));
-  img.FillCircle(5, 15, 1.3f, Rgb(255, 235, 190));
+  FillHard(img, Rgb(255, 140, 0), [](Image& m, const Colour& c) {
+    m.FillPolygon({{5, 10.5f}, {9.5f, 15}, {5, 19.5f}, {0.5f, 15}}, c);
+  });
+  FillHard(img, Rgb(255, 235, 190), [](Image& m, const Colour& c) { m.FillCircle(5, 15, 1.3f, c); });
   return img;
 }
 
