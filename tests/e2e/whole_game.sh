@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # One whole game, played through the window only: from the menu into play,
-# driving forward into the fire of the two missile men on the far wall until
-# the last life is lost, the name typed on the keyboard, the scores screen
-# with the new row; then a second start of the game shows the same row, read
-# back from the file.
+# waiting at the start under the enemy tank's fire until the last life is
+# lost, the name typed on the keyboard, the scores screen with the new row;
+# then a second start of the game shows the same row, read back from the file.
 set -u
 source "$(dirname "$0")/tools/lib.sh"
 # Where the name and the score of the first row are written over the scores picture.
@@ -25,25 +24,23 @@ press_key g
 wait_for_picture GetReady 10
 wait_for_picture_gone GetReady 10
 
-# Straight on, and on again after every death: the tank stops at the far
-# wall, within reach of the two missile men of that side, and stays there
-# until their missiles (and, once it has come up, the enemy tank's shells)
-# have taken its lives. That takes its time: two to three minutes.
+# The tank stays where it starts: the enemy tank comes to it and its shells
+# take the three lives. Standing still is the way that ends at every frame
+# rate: a shell's speed is per frame but its gravity per second, so its path
+# changes with the frame rate, and from some places at some rates the shells
+# fly over a tank that drove off. About a
+# minute and a half at 100 frames a second, three and a half minutes at 30.
 started_play=$SECONDS
-timeout 5 xdotool windowfocus --sync "$game_window"
-xdotool keydown --window "$game_window" w
 until screen_shows EnterName; do
   screen_shows GameOver && fail "the game ended without asking for a name for its first score"
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended during play"
-  ((SECONDS - started_play < 240)) || fail "the last life was not lost within 240 s of play"
+  ((SECONDS - started_play < 300)) || fail "the last life was not lost within 300 s of play"
   sleep 1
 done
-xdotool keyup --window "$game_window" w
 played=$((SECONDS - started_play))
 
-# The forward key, held into the name entry, may have typed there already:
-# Backspace takes that away. Then letters type capitals, digits digits, the
-# numeric pad's 3 a small c.
+# Backspace first, so that the name starts empty whatever the entry holds.
+# Then letters type capitals, digits digits, the numeric pad's 3 a small c.
 type_keys BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
 screenshot "$work/name-empty.png"
 type_keys w i n 5 KP_3
