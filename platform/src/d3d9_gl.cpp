@@ -10,6 +10,7 @@
 // The Windows types come first: they name APIENTRY as the GL headers accept.
 #include "d3d9_core.h"
 #include "input_state.h"
+#include "x11_desktop.h"
 
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
@@ -460,7 +461,10 @@ private:
 // A full-screen device takes the desktop as it is, never switching the
 // display's mode. The window first covers the desktop by itself, borderless,
 // so that it fills the screen also where no window manager honours the
-// full-screen request (a bare X server, as under Xvfb).
+// full-screen request (a bare X server, as under Xvfb). There, with no
+// window manager at all, the request is left out: it would change nothing
+// on the screen, and SDL waits a tenth of a second for an answer that never
+// comes.
 void GlDevice::TakeDesktop() {
     SDL_ShowWindow(sdl_);
     const int display = std::max(SDL_GetWindowDisplayIndex(sdl_), 0);
@@ -471,7 +475,7 @@ void GlDevice::TakeDesktop() {
     SDL_SetWindowBordered(sdl_, SDL_FALSE);
     SDL_SetWindowPosition(sdl_, bounds.x, bounds.y);
     SDL_SetWindowSize(sdl_, bounds.w, bounds.h);
-    SDL_SetWindowFullscreen(sdl_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!platform::detail::NoWindowManager(sdl_)) SDL_SetWindowFullscreen(sdl_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     tookDesktop_ = true;
 }
 
