@@ -291,7 +291,7 @@ UINT Surface::Pitch() const {
 
 uint8_t* Surface::Bits() {
     if (kind_ == SurfaceKind::Offscreen) return pixels_.data();
-    if (kind_ == SurfaceKind::TextureLevel) return container_->Levels()[level_].pixels.data();
+    if (kind_ == SurfaceKind::TextureLevel) return container_->LevelPixels(level_);
     return nullptr;
 }
 
@@ -395,9 +395,32 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* pLockedRect, const RECT* p
     if (!pLockedRect || level >= levels_.size()) return D3DERR_INVALIDCALL;
     Level& l = levels_[level];
     if (l.locked) return D3DERR_INVALIDCALL;
-    hr = LockPixels(l.pixels.data(), l.width, l.height, l.pitch, format_, pRect, pLockedRect);
+    hr = LockPixels(LevelPixels(level), l.width, l.height, l.pitch, format_, pRect, pLockedRect);
     if (SUCCEEDED(hr)) l.locked = true;
     return hr;
+}
+
+uint8_t* Texture::LevelPixels(UINT level) {
+    if (dropped_) {
+        // A device already gone gives nothing back: the texels read as zero.
+        for (UINT i = 0; i < levels_.size(); i++) {
+            Level& l = levels_[i];
+            l.pixels.assign(static_cast<size_t>(l.pitch) * l.height, 0);
+            if (owner_) owner_->ReadBackLevel(this, i, l.pixels.data());
+        }
+        dropped_ = false;
+        keepPixels_ = true;
+    }
+    return levels_[level].pixels.data();
+}
+
+void Texture::DropPixels() {
+    if (dropped_ || keepPixels_) return;
+    for (const Level& l : levels_) {
+        if (l.locked) return;
+    }
+    for (Level& l : levels_) std::vector<uint8_t>().swap(l.pixels);
+    dropped_ = true;
 }
 
 HRESULT Texture::UnlockRect(UINT level) {

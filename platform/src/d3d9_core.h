@@ -187,9 +187,18 @@ public:
     std::array<DWORD, 6> appliedSampler{};
     bool samplerApplied = false;
 
+    // A level's pixels in CPU memory. Once the backend holds every level it
+    // may let the CPU copy go; the first look at a level after that reads
+    // them all back from the backend, and the copy is then kept for good.
+    uint8_t* LevelPixels(UINT level);
+    void DropPixels();
+    bool PixelsDropped() const { return dropped_; }
+
     void Detach() override;
 
 private:
+    bool dropped_ = false;
+    bool keepPixels_ = false;
     UINT width_, height_;
     DWORD usage_;
     D3DFORMAT format_;
@@ -401,6 +410,9 @@ public:
     virtual void SurfaceFreed(Surface*) {}
     virtual void BufferUnlocked(Buffer*) {}
     virtual void BufferFreed(Buffer*) {}
+    // Reads a level of a texture the backend holds into `pDst`, in the
+    // level's own format and pitch; false when it cannot.
+    virtual bool ReadBackLevel(Texture*, UINT /*level*/, uint8_t* /*pDst*/) { return false; }
 
     const D3DPRESENT_PARAMETERS& PresentParameters() const { return pp_; }
     Surface* BackBufferSurface() const { return backBuffer_; }

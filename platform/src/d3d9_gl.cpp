@@ -331,6 +331,7 @@ protected:
     HRESULT DoCopyToBackBuffer(Surface* pSource, const RECT& sourceRect, const RECT& destRect,
                                D3DTEXTUREFILTERTYPE filter) override;
     void TextureFreed(Texture* pTexture) override;
+    bool ReadBackLevel(Texture* pTexture, UINT level, uint8_t* pDst) override;
     void SurfaceFreed(Surface* pSurface) override;
     void BufferUnlocked(Buffer* pBuffer) override;
     void BufferFreed(Buffer* pBuffer) override;
@@ -1228,6 +1229,37 @@ void GlDevice::ApplyTransforms(bool rhw) {
     }
 }
 
+// A managed texture written once need not keep its CPU copy beside
+// OpenGL's when OpenGL gives back the very same bytes: formats stored as
+// they are given, and X8R8G8B8 only while every unused byte is 0xFF, which
+// is what reads back for it.
+static bool ReadsBackExactly(Texture* t) {
+    if (t->Pool() != D3DPOOL_MANAGED || t->Usage() != 0) return false;
+    switch (t->Format()) {
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_R8G8B8:
+        case D3DFMT_A8:
+        case D3DFMT_L8: return true;
+        case D3DFMT_X8R8G8B8:
+            for (const Texture::Level& l : t->Levels()) {
+                for (size_t i = 3; i < l.pixels.size(); i += 4) {
+                    if (l.pixels[i] != 0xFF) return false;
+                }
+            }
+            return true;
+        default: return false;
+    }
+}
+
+bool GlDevice::ReadBackLevel(Texture* t, UINT level, uint8_t* pDst) {
+    if (!t->backendName || !MakeCurrent()) return false;
+    const TextureFormat f = GlFormat(t->Format());
+    glBindTexture(GL_TEXTURE_2D, t->backendName);
+    glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), f.format, f.type, pDst);
+    glBindTexture(GL_TEXTURE_2D, boundTexture_[activeUnit_]);
+    return true;
+}
+
 void GlDevice::Upload(Texture* t) {
     auto& levels = t->Levels();
     const TextureFormat f = GlFormat(t->Format());
@@ -1244,6 +1276,7 @@ void GlDevice::Upload(Texture* t) {
                          static_cast<GLsizei>(levels[i].height), 0, f.format, f.type,
                          levels[i].pixels.data());
         }
+        if (ReadsBackExactly(t)) t->DropPixels();
     } else {
         glBindTexture(GL_TEXTURE_2D, t->backendName);
         for (size_t i = 0; i < levels.size() && i < 64; i++) {
@@ -1251,7 +1284,7 @@ void GlDevice::Upload(Texture* t) {
             glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0,
                             static_cast<GLsizei>(levels[i].width),
                             static_cast<GLsizei>(levels[i].height), f.format, f.type,
-                            levels[i].pixels.data());
+                            t->LevelPixels(static_cast<UINT>(i)));
         }
     }
     t->dirtyLevels = 0;

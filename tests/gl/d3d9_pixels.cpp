@@ -2,6 +2,7 @@
 // draws a tiny scene, presents it and reads the presented pixels back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -383,6 +384,89 @@ TEST_F(GlDeviceTest, TextureStagesCombineAsAsked) {
     pDevice->SetTexture(1, nullptr);
     pRed->Release();
     pCyan->Release();
+}
+
+// A managed texture once drawn lives in OpenGL; locking any of its levels
+// afterwards still gives exactly the bytes it was filled with, and a texel
+// written then is what the next draw shows.
+TEST_F(GlDeviceTest, ManagedTexturesLockToTheirTexelsAfterTheyWereDrawn) {
+    pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    pDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    pDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    pDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    pDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    struct Case {
+        const char* what;
+        D3DFORMAT format;
+        UINT bytesPerPixel;
+        std::vector<uint8_t> level0;  // 2x2 texels, rows packed
+        std::vector<uint8_t> level1;  // 1x1
+        std::vector<uint8_t> red;     // one texel that shows pure red, or none
+    };
+    const Case cases[] = {
+        {"A8R8G8B8, alpha of every kind", D3DFMT_A8R8G8B8, 4,
+         {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x7f, 0x70, 0x80, 0x90, 0xff, 0x01, 0x02, 0x03, 0x80},
+         {0xaa, 0xbb, 0xcc, 0x33},
+         {0x00, 0x00, 0xff, 0xff}},
+        {"X8R8G8B8 with the unused byte at 0xFF", D3DFMT_X8R8G8B8, 4,
+         {0x10, 0x20, 0x30, 0xff, 0x40, 0x50, 0x60, 0xff, 0x70, 0x80, 0x90, 0xff, 0x01, 0x02, 0x03, 0xff},
+         {0xaa, 0xbb, 0xcc, 0xff},
+         {0x00, 0x00, 0xff, 0xff}},
+        {"X8R8G8B8 with other unused bytes", D3DFMT_X8R8G8B8, 4,
+         {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x12, 0x70, 0x80, 0x90, 0xff, 0x01, 0x02, 0x03, 0x34},
+         {0xaa, 0xbb, 0xcc, 0x56},
+         {0x00, 0x00, 0xff, 0x00}},
+        {"L8", D3DFMT_L8, 1, {0x00, 0x7f, 0x80, 0xff}, {0x42}, {}},
+        {"R5G6B5", D3DFMT_R5G6B5, 2, {0x01, 0x00, 0xe0, 0x07, 0x1f, 0x00, 0x34, 0x12}, {0x78, 0x56},
+         {0x00, 0xf8}},
+    };
+    for (const Case& c : cases) {
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(pDevice->CreateTexture(2, 2, 2, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK)
+            << c.what;
+        auto write = [&](UINT level, UINT width, const std::vector<uint8_t>& bytes) {
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(t->LockRect(level, &lr, nullptr, 0), D3D_OK) << c.what;
+            const size_t row = width * c.bytesPerPixel;
+            for (size_t y = 0; y * row < bytes.size(); y++)
+                std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &bytes[y * row], row);
+            ASSERT_EQ(t->UnlockRect(level), D3D_OK) << c.what;
+        };
+        auto expectLevel = [&](UINT level, UINT width, const std::vector<uint8_t>& bytes) {
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(t->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK) << c.what;
+            const size_t row = width * c.bytesPerPixel;
+            std::vector<uint8_t> got;
+            for (size_t y = 0; y * row < bytes.size(); y++) {
+                const uint8_t* p = static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch;
+                got.insert(got.end(), p, p + row);
+            }
+            EXPECT_EQ(got, bytes) << c.what << ", level " << level;
+            ASSERT_EQ(t->UnlockRect(level), D3D_OK) << c.what;
+        };
+        write(0, 2, c.level0);
+        write(1, 1, c.level1);
+        pDevice->SetTexture(0, t);
+        Begin();
+        ScreenQuad(100, 100, 300, 300, 0xffffffff);
+        Show();
+        expectLevel(1, 1, c.level1);
+        expectLevel(0, 2, c.level0);
+        if (!c.red.empty()) {
+            std::vector<uint8_t> level0 = c.level0;
+            std::copy(c.red.begin(), c.red.end(), level0.begin());
+            write(0, 2, level0);
+            Begin();
+            ScreenQuad(100, 100, 300, 300, 0xffffffff);
+            Show();
+            EXPECT_TRUE(Near(Pixel(150, 150), {255, 0, 0}, 0)) << c.what;
+            expectLevel(0, 2, level0);
+            expectLevel(1, 1, c.level1);
+        }
+        pDevice->SetTexture(0, nullptr);
+        t->Release();
+    }
 }
 
 TEST_F(GlDeviceTest, StageAlphaAndTextureAlphaReachTheBlend) {
