@@ -290,9 +290,28 @@ UINT Surface::Pitch() const {
 }
 
 uint8_t* Surface::Bits() {
-    if (kind_ == SurfaceKind::Offscreen) return pixels_.data();
+    if (kind_ == SurfaceKind::Offscreen) {
+        Remake();
+        return pixels_.data();
+    }
     if (kind_ == SurfaceKind::TextureLevel) return container_->LevelPixels(level_);
     return nullptr;
+}
+
+void Surface::Defer(std::function<void(uint8_t*, UINT)> remake) {
+    if (kind_ != SurfaceKind::Offscreen || locked_ || !remake) return;
+    remake_ = std::move(remake);
+    std::vector<uint8_t>().swap(pixels_);
+}
+
+// The pixels come back as they were: no change is counted, so a backend
+// copy made of them before they went still stands.
+void Surface::Remake() {
+    if (!remake_) return;
+    auto remake = std::move(remake_);
+    remake_ = nullptr;
+    pixels_.assign(static_cast<size_t>(Pitch()) * desc_.Height, 0);
+    remake(pixels_.data(), Pitch());
 }
 
 bool Surface::Locked() const {
@@ -315,6 +334,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
     // The back buffer is not lockable, as a device made without
     // D3DPRESENTFLAG_LOCKABLE_BACKBUFFER would have it.
     if (!pLockedRect || kind_ == SurfaceKind::BackBuffer || locked_) return D3DERR_INVALIDCALL;
+    Remake();
     hr = LockPixels(pixels_.data(), desc_.Width, desc_.Height, Pitch(), desc_.Format, pRect,
                     pLockedRect);
     if (SUCCEEDED(hr)) {

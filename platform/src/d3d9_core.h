@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -140,8 +141,16 @@ public:
     uint64_t backendChanges = 0;
     RECT backendRect{};  // the part of the surface it holds
     void Detach() override;
+    // An offscreen surface whose pixels can be made again exactly (a picture
+    // decoded anew from the file bytes the maker keeps) lets them go until
+    // they are next looked at or locked; then `remake` writes them into the
+    // surface's zeroed pixels, `Pitch()` bytes a row, and is dropped.
+    void Defer(std::function<void(uint8_t* pBits, UINT pitch)> remake);
+    bool Deferred() const { return static_cast<bool>(remake_); }
 
 private:
+    void Remake();
+    std::function<void(uint8_t*, UINT)> remake_;
     SurfaceKind kind_;
     D3DSURFACE_DESC desc_;
     Texture* container_;
