@@ -301,17 +301,26 @@ uint8_t* Surface::Bits() {
 void Surface::Defer(std::function<void(uint8_t*, UINT)> remake) {
     if (kind_ != SurfaceKind::Offscreen || locked_ || !remake) return;
     remake_ = std::move(remake);
-    std::vector<uint8_t>().swap(pixels_);
+    remakeAt_ = changes_;
+    LetPixelsGo();
+}
+
+void Surface::LetPixelsGo() {
+    if (remake_ && !locked_ && changes_ == remakeAt_) std::vector<uint8_t>().swap(pixels_);
 }
 
 // The pixels come back as they were: no change is counted, so a backend
 // copy made of them before they went still stands.
 void Surface::Remake() {
-    if (!remake_) return;
-    auto remake = std::move(remake_);
-    remake_ = nullptr;
+    if (!remake_ || !pixels_.empty()) return;
     pixels_.assign(static_cast<size_t>(Pitch()) * desc_.Height, 0);
-    remake(pixels_.data(), Pitch());
+    remake_(pixels_.data(), Pitch());
+}
+
+// Pixels about to change can no longer be made again from the picture.
+void Surface::Changing() {
+    Remake();
+    remake_ = nullptr;
 }
 
 bool Surface::Locked() const {
@@ -320,6 +329,7 @@ bool Surface::Locked() const {
 }
 
 void Surface::Touched() {
+    Changing();
     changes_++;
     if (kind_ == SurfaceKind::TextureLevel) container_->dirtyLevels |= 1ull << level_;
 }
@@ -334,7 +344,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
     // The back buffer is not lockable, as a device made without
     // D3DPRESENTFLAG_LOCKABLE_BACKBUFFER would have it.
     if (!pLockedRect || kind_ == SurfaceKind::BackBuffer || locked_) return D3DERR_INVALIDCALL;
-    Remake();
+    Changing();
     hr = LockPixels(pixels_.data(), desc_.Width, desc_.Height, Pitch(), desc_.Format, pRect,
                     pLockedRect);
     if (SUCCEEDED(hr)) {

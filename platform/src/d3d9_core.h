@@ -145,12 +145,15 @@ public:
     // decoded anew from the file bytes the maker keeps) lets them go until
     // they are next looked at or locked; then `remake` writes them into the
     // surface's zeroed pixels, `Pitch()` bytes a row, and is dropped.
+    // Until the pixels change, they can go again once a backend holds a copy.
     void Defer(std::function<void(uint8_t* pBits, UINT pitch)> remake);
-    bool Deferred() const { return static_cast<bool>(remake_); }
+    void LetPixelsGo();
 
 private:
     void Remake();
+    void Changing();
     std::function<void(uint8_t*, UINT)> remake_;
+    uint64_t remakeAt_ = 0;  // the count of changes the picture made again stands at
     SurfaceKind kind_;
     D3DSURFACE_DESC desc_;
     Texture* container_;

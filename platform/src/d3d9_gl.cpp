@@ -851,6 +851,8 @@ bool GlDevice::ReadPresented(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHe
     return true;
 }
 
+constexpr size_t kKeptScratchBytes = 256 * 1024;
+
 HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& dr,
                                      D3DTEXTUREFILTERTYPE filter) {
     if (!MakeCurrent()) return D3D_OK;
@@ -893,7 +895,12 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
         if (keep) {
             src->backendChanges = src->Changes();
             src->backendRect = sr;
+            // Copied whole, the texture stands for the pixels until they change.
+            if (static_cast<UINT>(w) == src->Desc().Width && static_cast<UINT>(h) == src->Desc().Height)
+                src->LetPixelsGo();
         }
+        // A whole screen's worth is not kept for the next change.
+        if (scratch_.size() > kKeptScratchBytes) std::vector<uint8_t>().swap(scratch_);
     }
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
     gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,

@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/d3d9.h"
 #include "platform/testing.h"
 #include "support/gl_device.h"
+#include "../unit/d3dx9_image_test_files.h"
+#include "platform/d3dx9.h"
 
 using namespace platform::testing;
 
@@ -769,6 +773,58 @@ TEST_F(GlDeviceTest, StretchRectScalesASurfaceOverTheBackBuffer) {
     EXPECT_TRUE(Near(Pixel(109, 69), {0, 255, 0}, 0));
     EXPECT_TRUE(Near(Pixel(110, 69), {55, 55, 55}, 0));
     EXPECT_TRUE(Near(Pixel(109, 70), {55, 55, 55}, 0));
+    pBack->Release();
+    pPicture->Release();
+}
+
+// A picture loaded into a surface and shown whole is still the picture when
+// it is next locked, and what is written into it then is what shows next.
+TEST_F(GlDeviceTest, APictureShownWholeStaysInItsSurface) {
+    const imgtest::Picture pic = imgtest::Pattern(4, 2);
+    const std::string path = ::testing::TempDir() + "shown_whole.bmp";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << imgtest::Bmp24(pic);
+    }
+    IDirect3DSurface9* pPicture = nullptr;
+    ASSERT_EQ(pDevice->CreateOffscreenPlainSurface(4, 2, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &pPicture, nullptr),
+              D3D_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromFileA(pPicture, nullptr, nullptr, path.c_str(), nullptr, D3DX_FILTER_NONE, 0,
+                                       nullptr),
+              D3D_OK);
+    std::remove(path.c_str());
+    IDirect3DSurface9* pBack = nullptr;
+    ASSERT_EQ(pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBack), D3D_OK);
+    auto showAndCheck = [&](const std::vector<uint32_t>& texels, const char* when) {
+        Begin(0xff373737);
+        ASSERT_EQ(pDevice->StretchRect(pPicture, nullptr, pBack, nullptr, D3DTEXF_NONE), D3D_OK);
+        Show();
+        for (int y = 0; y < 2; y++) {
+            for (int x = 0; x < 4; x++) {
+                const uint32_t t = texels[4 * y + x];
+                const Rgb expected{static_cast<int>((t >> 16) & 0xff), static_cast<int>((t >> 8) & 0xff),
+                                   static_cast<int>(t & 0xff)};
+                EXPECT_TRUE(Near(Pixel(256 * x + 128, 384 * y + 192), expected, 0)) << when << " " << x << "," << y;
+            }
+        }
+    };
+    std::vector<uint32_t> texels = pic.argb;
+    ASSERT_NO_FATAL_FAILURE(showAndCheck(texels, "loaded"));
+    ASSERT_NO_FATAL_FAILURE(showAndCheck(texels, "shown again"));
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(pPicture->LockRect(&lr, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 2; y++) {
+        for (int x = 0; x < 4; x++) {
+            const uint32_t got =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch)[x];
+            EXPECT_EQ(got & 0xFFFFFF, texels[4 * y + x] & 0xFFFFFF) << x << "," << y;
+        }
+    }
+    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + lr.Pitch)[3] = 0xffff0000;
+    texels[7] = 0xffff0000;
+    ASSERT_EQ(pPicture->UnlockRect(), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(showAndCheck(texels, "written"));
+    ASSERT_NO_FATAL_FAILURE(showAndCheck(texels, "written, shown again"));
     pBack->Release();
     pPicture->Release();
 }
