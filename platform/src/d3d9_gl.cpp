@@ -1281,7 +1281,7 @@ void GlDevice::Upload(Texture* t) {
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), f.internal,
                          static_cast<GLsizei>(levels[i].width),
                          static_cast<GLsizei>(levels[i].height), 0, f.format, f.type,
-                         levels[i].pixels.data());
+                         t->LevelPixels(static_cast<UINT>(i)));
         }
         if (ReadsBackExactly(t)) t->DropPixels();
     } else {

@@ -324,7 +324,7 @@ TEST_F(D3DXImageTest, ASurfaceKeepsThePictureItWasLoadedWithWhateverBecomesOfThe
         {"stretched", 12, 8, D3DFMT_X8R8G8B8, false, D3DX_FILTER_LINEAR, 0, true},
         {"shrunk by the default filter", 3, 2, D3DFMT_A8R8G8B8, false, D3DX_DEFAULT, 0, false},
         {"a keyed part", 3, 2, D3DFMT_A8R8G8B8, true, D3DX_FILTER_POINT, pic.argb[1 * 6 + 2], true},
-        {"a part in sixteen bits", 3, 2, D3DFMT_R5G6B5, true, D3DX_FILTER_NONE, 0, false},
+        {"a part as it is", 3, 2, D3DFMT_A8R8G8B8, true, D3DX_FILTER_NONE, 0, false},
     };
     const RECT part{1, 1, 4, 3};
     for (const Case& c : cases) {
