@@ -45,6 +45,11 @@ D3DMATRIX PerspectiveFovLH(float fovY, float aspect, float zn, float zf) {
 using testsupport::Near;
 using testsupport::Rgb;
 
+// The colour a texel shows as, its alpha left out.
+Rgb RgbOf(D3DCOLOR t) {
+    return {static_cast<int>((t >> 16) & 0xff), static_cast<int>((t >> 8) & 0xff), static_cast<int>(t & 0xff)};
+}
+
 struct ScreenVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
     float x, y, z, rhw;
     D3DCOLOR colour;
@@ -103,6 +108,17 @@ protected:
                                 {-s, s, z, nx, ny, nz, colour},  {s, s, z, nx, ny, nz, colour}};
         ASSERT_EQ(pDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE), D3D_OK);
         ASSERT_EQ(pDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, q, sizeof(LitVertex)), D3D_OK);
+    }
+
+    // The surface stretched over the whole back buffer, shown and read back.
+    void ShowStretched(IDirect3DSurface9* pSurface) {
+        IDirect3DSurface9* pBack = nullptr;
+        ASSERT_EQ(pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBack), D3D_OK);
+        Begin(0xff373737);
+        const HRESULT hr = pDevice->StretchRect(pSurface, nullptr, pBack, nullptr, D3DTEXF_NONE);
+        pBack->Release();
+        ASSERT_EQ(hr, D3D_OK);
+        Show();
     }
 
     IDirect3DTexture9* MakeTexture(UINT w, UINT h, const std::vector<uint32_t>& texels,
@@ -754,9 +770,7 @@ TEST_F(GlDeviceTest, StretchRectScalesASurfaceOverTheBackBuffer) {
     Show();
     for (int y = 0; y < 2; y++) {
         for (int x = 0; x < 4; x++) {
-            const uint32_t t = texels[4 * y + x];
-            const Rgb expected{static_cast<int>((t >> 16) & 0xff),
-                               static_cast<int>((t >> 8) & 0xff), static_cast<int>(t & 0xff)};
+            const Rgb expected = RgbOf(texels[4 * y + x]);
             // Block corners and middles: no filtering blurs the edges.
             EXPECT_TRUE(Near(Pixel(256 * x, 384 * y), expected, 0)) << x << "," << y;
             EXPECT_TRUE(Near(Pixel(256 * x + 255, 384 * y + 383), expected, 0)) << x << "," << y;
@@ -793,17 +807,11 @@ TEST_F(GlDeviceTest, APictureShownWholeStaysInItsSurface) {
                                        nullptr),
               D3D_OK);
     std::remove(path.c_str());
-    IDirect3DSurface9* pBack = nullptr;
-    ASSERT_EQ(pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBack), D3D_OK);
     auto showAndCheck = [&](const std::vector<uint32_t>& texels, const char* when) {
-        Begin(0xff373737);
-        ASSERT_EQ(pDevice->StretchRect(pPicture, nullptr, pBack, nullptr, D3DTEXF_NONE), D3D_OK);
-        Show();
+        ASSERT_NO_FATAL_FAILURE(ShowStretched(pPicture));
         for (int y = 0; y < 2; y++) {
             for (int x = 0; x < 4; x++) {
-                const uint32_t t = texels[4 * y + x];
-                const Rgb expected{static_cast<int>((t >> 16) & 0xff), static_cast<int>((t >> 8) & 0xff),
-                                   static_cast<int>(t & 0xff)};
+                const Rgb expected = RgbOf(texels[4 * y + x]);
                 EXPECT_TRUE(Near(Pixel(256 * x + 128, 384 * y + 192), expected, 0)) << when << " " << x << "," << y;
             }
         }
@@ -825,7 +833,6 @@ TEST_F(GlDeviceTest, APictureShownWholeStaysInItsSurface) {
     ASSERT_EQ(pPicture->UnlockRect(), D3D_OK);
     ASSERT_NO_FATAL_FAILURE(showAndCheck(texels, "written"));
     ASSERT_NO_FATAL_FAILURE(showAndCheck(texels, "written, shown again"));
-    pBack->Release();
     pPicture->Release();
 }
 
