@@ -290,9 +290,37 @@ UINT Surface::Pitch() const {
 }
 
 uint8_t* Surface::Bits() {
-    if (kind_ == SurfaceKind::Offscreen) return pixels_.data();
-    if (kind_ == SurfaceKind::TextureLevel) return container_->Levels()[level_].pixels.data();
+    if (kind_ == SurfaceKind::Offscreen) {
+        Remake();
+        return pixels_.data();
+    }
+    if (kind_ == SurfaceKind::TextureLevel) return container_->LevelPixels(level_);
     return nullptr;
+}
+
+void Surface::Defer(std::function<void(uint8_t*, UINT)> remake) {
+    if (kind_ != SurfaceKind::Offscreen || locked_ || !remake) return;
+    remake_ = std::move(remake);
+    remakeAt_ = changes_;
+    LetPixelsGo();
+}
+
+void Surface::LetPixelsGo() {
+    if (remake_ && !locked_ && changes_ == remakeAt_) std::vector<uint8_t>().swap(pixels_);
+}
+
+// The pixels come back as they were: no change is counted, so a backend
+// copy made of them before they went still stands.
+void Surface::Remake() {
+    if (!remake_ || !pixels_.empty()) return;
+    pixels_.assign(static_cast<size_t>(Pitch()) * desc_.Height, 0);
+    remake_(pixels_.data(), Pitch());
+}
+
+// Pixels about to change can no longer be made again from the picture.
+void Surface::Changing() {
+    Remake();
+    remake_ = nullptr;
 }
 
 bool Surface::Locked() const {
@@ -301,6 +329,7 @@ bool Surface::Locked() const {
 }
 
 void Surface::Touched() {
+    Changing();
     changes_++;
     if (kind_ == SurfaceKind::TextureLevel) container_->dirtyLevels |= 1ull << level_;
 }
@@ -315,6 +344,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
     // The back buffer is not lockable, as a device made without
     // D3DPRESENTFLAG_LOCKABLE_BACKBUFFER would have it.
     if (!pLockedRect || kind_ == SurfaceKind::BackBuffer || locked_) return D3DERR_INVALIDCALL;
+    Changing();
     hr = LockPixels(pixels_.data(), desc_.Width, desc_.Height, Pitch(), desc_.Format, pRect,
                     pLockedRect);
     if (SUCCEEDED(hr)) {
@@ -393,9 +423,32 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* pLockedRect, const RECT* p
     if (!pLockedRect || level >= levels_.size()) return D3DERR_INVALIDCALL;
     Level& l = levels_[level];
     if (l.locked) return D3DERR_INVALIDCALL;
-    hr = LockPixels(l.pixels.data(), l.width, l.height, l.pitch, format_, pRect, pLockedRect);
+    hr = LockPixels(LevelPixels(level), l.width, l.height, l.pitch, format_, pRect, pLockedRect);
     if (SUCCEEDED(hr)) l.locked = true;
     return hr;
+}
+
+uint8_t* Texture::LevelPixels(UINT level) {
+    if (dropped_) {
+        // A device already gone gives nothing back: the texels read as zero.
+        for (UINT i = 0; i < levels_.size(); i++) {
+            Level& l = levels_[i];
+            l.pixels.assign(static_cast<size_t>(l.pitch) * l.height, 0);
+            if (owner_) owner_->ReadBackLevel(this, i, l.pixels.data());
+        }
+        dropped_ = false;
+        keepPixels_ = true;
+    }
+    return levels_[level].pixels.data();
+}
+
+void Texture::DropPixels() {
+    if (dropped_ || keepPixels_) return;
+    for (const Level& l : levels_) {
+        if (l.locked) return;
+    }
+    for (Level& l : levels_) std::vector<uint8_t>().swap(l.pixels);
+    dropped_ = true;
 }
 
 HRESULT Texture::UnlockRect(UINT level) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -140,8 +141,19 @@ public:
     uint64_t backendChanges = 0;
     RECT backendRect{};  // the part of the surface it holds
     void Detach() override;
+    // An offscreen surface whose pixels can be made again exactly (a picture
+    // decoded anew from the file bytes the maker keeps) lets them go until
+    // they are next looked at or locked; then `remake` writes them into the
+    // surface's zeroed pixels, `Pitch()` bytes a row, and is dropped.
+    // Until the pixels change, they can go again once a backend holds a copy.
+    void Defer(std::function<void(uint8_t* pBits, UINT pitch)> remake);
+    void LetPixelsGo();
 
 private:
+    void Remake();
+    void Changing();
+    std::function<void(uint8_t*, UINT)> remake_;
+    uint64_t remakeAt_ = 0;  // the count of changes the picture made again stands at
     SurfaceKind kind_;
     D3DSURFACE_DESC desc_;
     Texture* container_;
@@ -187,9 +199,18 @@ public:
     std::array<DWORD, 6> appliedSampler{};
     bool samplerApplied = false;
 
+    // A level's pixels in CPU memory. Once the backend holds every level it
+    // may let the CPU copy go; the first look at a level after that reads
+    // them all back from the backend, and the copy is then kept for good.
+    uint8_t* LevelPixels(UINT level);
+    void DropPixels();
+    bool PixelsDropped() const { return dropped_; }
+
     void Detach() override;
 
 private:
+    bool dropped_ = false;
+    bool keepPixels_ = false;
     DWORD usage_;
     D3DFORMAT format_;
     D3DPOOL pool_;
@@ -400,6 +421,9 @@ public:
     virtual void SurfaceFreed(Surface*) {}
     virtual void BufferUnlocked(Buffer*) {}
     virtual void BufferFreed(Buffer*) {}
+    // Reads a level of a texture the backend holds into `pDst`, in the
+    // level's own format and pitch; false when it cannot.
+    virtual bool ReadBackLevel(Texture*, UINT /*level*/, uint8_t* /*pDst*/) { return false; }
 
     const D3DPRESENT_PARAMETERS& PresentParameters() const { return pp_; }
     Surface* BackBufferSurface() const { return backBuffer_; }

@@ -12,6 +12,7 @@
 // The Windows types come first: they name APIENTRY as the GL headers accept.
 #include "d3d9_core.h"
 #include "input_state.h"
+#include "x11_desktop.h"
 
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
@@ -333,6 +334,7 @@ protected:
     HRESULT DoCopyToBackBuffer(Surface* pSource, const RECT& sourceRect, const RECT& destRect,
                                D3DTEXTUREFILTERTYPE filter) override;
     void TextureFreed(Texture* pTexture) override;
+    bool ReadBackLevel(Texture* pTexture, UINT level, uint8_t* pDst) override;
     void SurfaceFreed(Surface* pSurface) override;
     void BufferUnlocked(Buffer* pBuffer) override;
     void BufferFreed(Buffer* pBuffer) override;
@@ -487,7 +489,10 @@ private:
 // A full-screen device takes the desktop as it is, never switching the
 // display's mode. The window first covers the desktop by itself, borderless,
 // so that it fills the screen also where no window manager honours the
-// full-screen request (a bare X server, as under Xvfb).
+// full-screen request (a bare X server, as under Xvfb). There, with no
+// window manager at all, the request is left out: it would change nothing
+// on the screen, and SDL waits a tenth of a second for an answer that never
+// comes.
 void GlDevice::TakeDesktop() {
     SDL_ShowWindow(sdl_);
     const int display = std::max(SDL_GetWindowDisplayIndex(sdl_), 0);
@@ -498,7 +503,7 @@ void GlDevice::TakeDesktop() {
     SDL_SetWindowBordered(sdl_, SDL_FALSE);
     SDL_SetWindowPosition(sdl_, bounds.x, bounds.y);
     SDL_SetWindowSize(sdl_, bounds.w, bounds.h);
-    SDL_SetWindowFullscreen(sdl_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!platform::detail::NoWindowManager(sdl_)) SDL_SetWindowFullscreen(sdl_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     tookDesktop_ = true;
 }
 
@@ -964,6 +969,8 @@ bool GlDevice::ReadPixels(GLuint fbo, UINT w, UINT h, std::vector<uint8_t>* pRgb
     return true;
 }
 
+constexpr size_t kKeptScratchBytes = 256 * 1024;
+
 HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& dr,
                                      D3DTEXTUREFILTERTYPE filter) {
     if (!MakeCurrent()) return D3D_OK;
@@ -1006,7 +1013,12 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
         if (keep) {
             src->backendChanges = src->Changes();
             src->backendRect = sr;
+            // Copied whole, the texture stands for the pixels until they change.
+            if (static_cast<UINT>(w) == src->Desc().Width && static_cast<UINT>(h) == src->Desc().Height)
+                src->LetPixelsGo();
         }
+        // A whole screen's worth is not kept for the next change.
+        if (scratch_.size() > kKeptScratchBytes) std::vector<uint8_t>().swap(scratch_);
     }
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
     gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
@@ -1348,6 +1360,37 @@ void GlDevice::ApplyTransforms(bool rhw) {
     }
 }
 
+// A managed texture written once need not keep its CPU copy beside
+// OpenGL's when OpenGL gives back the very same bytes: formats stored as
+// they are given, and X8R8G8B8 only while every unused byte is 0xFF, which
+// is what reads back for it.
+static bool ReadsBackExactly(Texture* t) {
+    if (t->Pool() != D3DPOOL_MANAGED || t->Usage() != 0) return false;
+    switch (t->Format()) {
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_R8G8B8:
+        case D3DFMT_A8:
+        case D3DFMT_L8: return true;
+        case D3DFMT_X8R8G8B8:
+            for (const Texture::Level& l : t->Levels()) {
+                for (size_t i = 3; i < l.pixels.size(); i += 4) {
+                    if (l.pixels[i] != 0xFF) return false;
+                }
+            }
+            return true;
+        default: return false;
+    }
+}
+
+bool GlDevice::ReadBackLevel(Texture* t, UINT level, uint8_t* pDst) {
+    if (!t->backendName || !MakeCurrent()) return false;
+    const TextureFormat f = GlFormat(t->Format());
+    glBindTexture(GL_TEXTURE_2D, t->backendName);
+    glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), f.format, f.type, pDst);
+    glBindTexture(GL_TEXTURE_2D, boundTexture_[activeUnit_]);
+    return true;
+}
+
 void GlDevice::Upload(Texture* t) {
     auto& levels = t->Levels();
     const TextureFormat f = GlFormat(t->Format());
@@ -1362,8 +1405,9 @@ void GlDevice::Upload(Texture* t) {
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), f.internal,
                          static_cast<GLsizei>(levels[i].width),
                          static_cast<GLsizei>(levels[i].height), 0, f.format, f.type,
-                         levels[i].pixels.data());
+                         t->LevelPixels(static_cast<UINT>(i)));
         }
+        if (ReadsBackExactly(t)) t->DropPixels();
     } else {
         glBindTexture(GL_TEXTURE_2D, t->backendName);
         for (size_t i = 0; i < levels.size() && i < 64; i++) {
@@ -1371,7 +1415,7 @@ void GlDevice::Upload(Texture* t) {
             glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0,
                             static_cast<GLsizei>(levels[i].width),
                             static_cast<GLsizei>(levels[i].height), f.format, f.type,
-                            levels[i].pixels.data());
+                            t->LevelPixels(static_cast<UINT>(i)));
         }
     }
     t->dirtyLevels = 0;

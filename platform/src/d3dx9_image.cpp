@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "d3d9_core.h"
 #include "d3dx9_image_cache.h"
 #include "d3dx9_image_decode.h"
 #include "failed_files.h"
@@ -24,12 +25,30 @@ HRESULT ReportPicture(LPCSTR file, HRESULT hr) {
     return hr;
 }
 
-HRESULT LoadSurfacePicture(LPCSTR file, Image& image, d3dximage::Info& info) {
+HRESULT LoadSurfacePicture(LPCSTR file, Image& image, d3dximage::Info& info, std::vector<uint8_t>* pBytes) {
     d3dximage::Decoded decoded = d3dximage::LoadDecoded(file, true);
     if (FAILED(decoded.hr)) return ReportPicture(file, decoded.hr);
     image = std::move(decoded.image);
     info = decoded.info;
+    if (pBytes) *pBytes = std::move(decoded.bytes);
     return D3D_OK;
+}
+
+// The picture of `bytes` as D3DXLoadSurfaceFromFile writes it: its part,
+// keyed, and sized to w by h.
+bool MakePicture(const std::vector<uint8_t>& bytes, const RECT* srcRect, D3DCOLOR key, DWORD filter, uint32_t w,
+                 uint32_t h, Image& out) {
+    Image image;
+    if (FAILED(d3dximage::Decode(bytes.data(), bytes.size(), image, nullptr))) return false;
+    if (srcRect) {
+        Image part;
+        if (!d3dximage::Crop(image, *srcRect, part)) return false;
+        image = std::move(part);
+    }
+    d3dximage::ApplyColourKey(image, key);
+    out = (image.width != w || image.height != h) ? d3dximage::Resize(image, w, h, filter, kImageFilter)
+                                                  : std::move(image);
+    return true;
 }
 
 // Writes `image` at (x, y) of a locked area `pitch` bytes per row.
@@ -338,7 +357,8 @@ HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* pDestSurface, const PALETTEE
     if (!pDestSurface || !pSrcFile || !d3dximage::IsValidFilter(Filter)) return D3DERR_INVALIDCALL;
     Image image;
     d3dximage::Info info;
-    HRESULT hr = LoadSurfacePicture(pSrcFile, image, info);
+    std::vector<uint8_t> bytes;
+    HRESULT hr = LoadSurfacePicture(pSrcFile, image, info, &bytes);
     if (FAILED(hr)) return hr;
     if (pSrcRect) {
         Image part;
@@ -349,6 +369,24 @@ HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* pDestSurface, const PALETTEE
     hr = WriteSurface(pDestSurface, pDestRect, image, Filter);
     if (FAILED(hr)) return hr;
     d3dximage::FillImageInfo(info, pSrcInfo);
+    // A whole offscreen surface holding a picture keeps the file's bytes
+    // instead of its pixels until they are needed: the screens the game
+    // loads up front weigh their compressed size until each is first shown.
+    auto* surface = dynamic_cast<platform::d3d9::Surface*>(pDestSurface);
+    if (!pDestRect && surface && surface->Kind() == platform::d3d9::SurfaceKind::Offscreen && !bytes.empty()) {
+        const D3DSURFACE_DESC desc = surface->Desc();
+        const bool hasSrcRect = pSrcRect != nullptr;
+        const RECT srcRect = hasSrcRect ? *pSrcRect : RECT{};
+        surface->Defer([bytes = std::move(bytes), hasSrcRect, srcRect, ColorKey, Filter, desc](uint8_t* pBits,
+                                                                                              UINT pitch) {
+            Image picture;
+            if (!MakePicture(bytes, hasSrcRect ? &srcRect : nullptr, ColorKey, Filter, desc.Width, desc.Height,
+                             picture))
+                return;
+            D3DLOCKED_RECT lr{static_cast<INT>(pitch), pBits};
+            WriteLocked(lr, desc.Format, 0, 0, picture);
+        });
+    }
     return D3D_OK;
 }
 

@@ -13,11 +13,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <map>
 #include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,9 +42,23 @@ public:
         return chunk_;
     }
 
-    // Waits for the decoding and frees the chunk, on the caller's thread,
-    // so that nothing of the mixer is used once its sound is gone.
+    // Another sound made from the same bytes takes this audio too; false
+    // once the last sound that had it let it go.
+    bool Share() {
+        std::lock_guard<std::mutex> lock(m_);
+        if (owners_ == 0) return false;
+        ++owners_;
+        return true;
+    }
+
+    // The last sound that had the audio waits for the decoding and frees the
+    // chunk, on the caller's thread, so that nothing of the mixer is used
+    // once its sound is gone.
     void Free() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (--owners_ > 0) return;
+        }
         Mix_Chunk* chunk = Chunk();
         std::lock_guard<std::mutex> lock(m_);
         chunk_ = nullptr;
@@ -70,6 +87,7 @@ private:
     std::condition_variable done_;
     bool decoded_ = false;
     Mix_Chunk* chunk_ = nullptr;
+    int owners_ = 1;
 };
 
 // Decodes queued sounds in the order they were loaded, on one thread that
@@ -267,8 +285,22 @@ std::shared_ptr<Pcm> LoadPcm(const char* name, int offset, int length) {
     Mix_Music* music = Mix_LoadMUS_RW(rw, 1);
     if (!music) return ReportSound(name);
     Mix_FreeMusic(music);
+    // A file opened both as a sample and a stream, or as two streams, is
+    // decoded once: sounds of the very same bytes share their audio.
+    static std::map<std::pair<size_t, size_t>, std::weak_ptr<Pcm>> decodedOnce;
+    const std::pair<size_t, size_t> key{
+        bytes.size(), std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))};
+    for (auto it = decodedOnce.begin(); it != decodedOnce.end();) {
+        it = it->second.expired() ? decodedOnce.erase(it) : std::next(it);
+    }
+    auto found = decodedOnce.find(key);
+    if (found != decodedOnce.end()) {
+        std::shared_ptr<Pcm> shared = found->second.lock();
+        if (shared && shared->Share()) return shared;
+    }
     auto pcm = std::make_shared<Pcm>(std::move(bytes));
     Loader::Get().Queue(pcm);
+    decodedOnce[key] = pcm;
     return pcm;
 }
 

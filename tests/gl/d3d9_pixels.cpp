@@ -2,8 +2,11 @@
 // draws a tiny scene, presents it and reads the presented pixels back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,8 @@
 #include "platform/testing.h"
 #include "support/gl_device.h"
 #include "support/sprite_vertex.h"
+#include "../unit/d3dx9_image_test_files.h"
+#include "platform/d3dx9.h"
 
 using namespace platform::testing;
 
@@ -40,6 +45,11 @@ D3DMATRIX PerspectiveFovLH(float fovY, float aspect, float zn, float zf) {
 
 using testsupport::Near;
 using testsupport::Rgb;
+
+// The colour a texel shows as, its alpha left out.
+Rgb RgbOf(D3DCOLOR t) {
+    return {static_cast<int>((t >> 16) & 0xff), static_cast<int>((t >> 8) & 0xff), static_cast<int>(t & 0xff)};
+}
 
 using ScreenVertex = testsupport::SpriteVertex;  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
 const DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
@@ -95,6 +105,17 @@ protected:
                                 {-s, s, z, nx, ny, nz, colour},  {s, s, z, nx, ny, nz, colour}};
         ASSERT_EQ(pDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE), D3D_OK);
         ASSERT_EQ(pDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, q, sizeof(LitVertex)), D3D_OK);
+    }
+
+    // The surface stretched over the whole back buffer, shown and read back.
+    void ShowStretched(IDirect3DSurface9* pSurface) {
+        IDirect3DSurface9* pBack = nullptr;
+        ASSERT_EQ(pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBack), D3D_OK);
+        Begin(0xff373737);
+        const HRESULT hr = pDevice->StretchRect(pSurface, nullptr, pBack, nullptr, D3DTEXF_NONE);
+        pBack->Release();
+        ASSERT_EQ(hr, D3D_OK);
+        Show();
     }
 
     IDirect3DTexture9* MakeTexture(UINT w, UINT h, const std::vector<uint32_t>& texels,
@@ -382,6 +403,89 @@ TEST_F(GlDeviceTest, TextureStagesCombineAsAsked) {
     pCyan->Release();
 }
 
+// A managed texture once drawn lives in OpenGL; locking any of its levels
+// afterwards still gives exactly the bytes it was filled with, and a texel
+// written then is what the next draw shows.
+TEST_F(GlDeviceTest, ManagedTexturesLockToTheirTexelsAfterTheyWereDrawn) {
+    pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    pDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    pDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    pDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    pDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    struct Case {
+        const char* what;
+        D3DFORMAT format;
+        UINT bytesPerPixel;
+        std::vector<uint8_t> level0;  // 2x2 texels, rows packed
+        std::vector<uint8_t> level1;  // 1x1
+        std::vector<uint8_t> red;     // one texel that shows pure red, or none
+    };
+    const Case cases[] = {
+        {"A8R8G8B8, alpha of every kind", D3DFMT_A8R8G8B8, 4,
+         {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x7f, 0x70, 0x80, 0x90, 0xff, 0x01, 0x02, 0x03, 0x80},
+         {0xaa, 0xbb, 0xcc, 0x33},
+         {0x00, 0x00, 0xff, 0xff}},
+        {"X8R8G8B8 with the unused byte at 0xFF", D3DFMT_X8R8G8B8, 4,
+         {0x10, 0x20, 0x30, 0xff, 0x40, 0x50, 0x60, 0xff, 0x70, 0x80, 0x90, 0xff, 0x01, 0x02, 0x03, 0xff},
+         {0xaa, 0xbb, 0xcc, 0xff},
+         {0x00, 0x00, 0xff, 0xff}},
+        {"X8R8G8B8 with other unused bytes", D3DFMT_X8R8G8B8, 4,
+         {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x12, 0x70, 0x80, 0x90, 0xff, 0x01, 0x02, 0x03, 0x34},
+         {0xaa, 0xbb, 0xcc, 0x56},
+         {0x00, 0x00, 0xff, 0x00}},
+        {"L8", D3DFMT_L8, 1, {0x00, 0x7f, 0x80, 0xff}, {0x42}, {}},
+        {"R5G6B5", D3DFMT_R5G6B5, 2, {0x01, 0x00, 0xe0, 0x07, 0x1f, 0x00, 0x34, 0x12}, {0x78, 0x56},
+         {0x00, 0xf8}},
+    };
+    for (const Case& c : cases) {
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(pDevice->CreateTexture(2, 2, 2, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK)
+            << c.what;
+        auto write = [&](UINT level, UINT width, const std::vector<uint8_t>& bytes) {
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(t->LockRect(level, &lr, nullptr, 0), D3D_OK) << c.what;
+            const size_t row = width * c.bytesPerPixel;
+            for (size_t y = 0; y * row < bytes.size(); y++)
+                std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &bytes[y * row], row);
+            ASSERT_EQ(t->UnlockRect(level), D3D_OK) << c.what;
+        };
+        auto expectLevel = [&](UINT level, UINT width, const std::vector<uint8_t>& bytes) {
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(t->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK) << c.what;
+            const size_t row = width * c.bytesPerPixel;
+            std::vector<uint8_t> got;
+            for (size_t y = 0; y * row < bytes.size(); y++) {
+                const uint8_t* p = static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch;
+                got.insert(got.end(), p, p + row);
+            }
+            EXPECT_EQ(got, bytes) << c.what << ", level " << level;
+            ASSERT_EQ(t->UnlockRect(level), D3D_OK) << c.what;
+        };
+        write(0, 2, c.level0);
+        write(1, 1, c.level1);
+        pDevice->SetTexture(0, t);
+        Begin();
+        ScreenQuad(100, 100, 300, 300, 0xffffffff);
+        Show();
+        expectLevel(1, 1, c.level1);
+        expectLevel(0, 2, c.level0);
+        if (!c.red.empty()) {
+            std::vector<uint8_t> level0 = c.level0;
+            std::copy(c.red.begin(), c.red.end(), level0.begin());
+            write(0, 2, level0);
+            Begin();
+            ScreenQuad(100, 100, 300, 300, 0xffffffff);
+            Show();
+            EXPECT_TRUE(Near(Pixel(150, 150), {255, 0, 0}, 0)) << c.what;
+            expectLevel(0, 2, level0);
+            expectLevel(1, 1, c.level1);
+        }
+        pDevice->SetTexture(0, nullptr);
+        t->Release();
+    }
+}
+
 TEST_F(GlDeviceTest, StageAlphaAndTextureAlphaReachTheBlend) {
     pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
     pDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -663,9 +767,7 @@ TEST_F(GlDeviceTest, StretchRectScalesASurfaceOverTheBackBuffer) {
     Show();
     for (int y = 0; y < 2; y++) {
         for (int x = 0; x < 4; x++) {
-            const uint32_t t = texels[4 * y + x];
-            const Rgb expected{static_cast<int>((t >> 16) & 0xff),
-                               static_cast<int>((t >> 8) & 0xff), static_cast<int>(t & 0xff)};
+            const Rgb expected = RgbOf(texels[4 * y + x]);
             // Block corners and middles: no filtering blurs the edges.
             EXPECT_TRUE(Near(Pixel(256 * x, 384 * y), expected, 0)) << x << "," << y;
             EXPECT_TRUE(Near(Pixel(256 * x + 255, 384 * y + 383), expected, 0)) << x << "," << y;
@@ -683,6 +785,51 @@ TEST_F(GlDeviceTest, StretchRectScalesASurfaceOverTheBackBuffer) {
     EXPECT_TRUE(Near(Pixel(110, 69), {55, 55, 55}, 0));
     EXPECT_TRUE(Near(Pixel(109, 70), {55, 55, 55}, 0));
     pBack->Release();
+    pPicture->Release();
+}
+
+// A picture loaded into a surface and shown whole is still the picture when
+// it is next locked, and what is written into it then is what shows next.
+TEST_F(GlDeviceTest, APictureShownWholeStaysInItsSurface) {
+    const imgtest::Picture pic = imgtest::Pattern(4, 2);
+    const std::string path = ::testing::TempDir() + "shown_whole.bmp";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << imgtest::Bmp24(pic);
+    }
+    IDirect3DSurface9* pPicture = nullptr;
+    ASSERT_EQ(pDevice->CreateOffscreenPlainSurface(4, 2, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &pPicture, nullptr),
+              D3D_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromFileA(pPicture, nullptr, nullptr, path.c_str(), nullptr, D3DX_FILTER_NONE, 0,
+                                       nullptr),
+              D3D_OK);
+    std::remove(path.c_str());
+    auto showAndCheck = [&](const std::vector<uint32_t>& texels, const char* when) {
+        ASSERT_NO_FATAL_FAILURE(ShowStretched(pPicture));
+        for (int y = 0; y < 2; y++) {
+            for (int x = 0; x < 4; x++) {
+                const Rgb expected = RgbOf(texels[4 * y + x]);
+                EXPECT_TRUE(Near(Pixel(256 * x + 128, 384 * y + 192), expected, 0)) << when << " " << x << "," << y;
+            }
+        }
+    };
+    std::vector<uint32_t> texels = pic.argb;
+    ASSERT_NO_FATAL_FAILURE(showAndCheck(texels, "loaded"));
+    ASSERT_NO_FATAL_FAILURE(showAndCheck(texels, "shown again"));
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(pPicture->LockRect(&lr, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 2; y++) {
+        for (int x = 0; x < 4; x++) {
+            const uint32_t got =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch)[x];
+            EXPECT_EQ(got & 0xFFFFFF, texels[4 * y + x] & 0xFFFFFF) << x << "," << y;
+        }
+    }
+    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + lr.Pitch)[3] = 0xffff0000;
+    texels[7] = 0xffff0000;
+    ASSERT_EQ(pPicture->UnlockRect(), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(showAndCheck(texels, "written"));
+    ASSERT_NO_FATAL_FAILURE(showAndCheck(texels, "written, shown again"));
     pPicture->Release();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,79 @@ TEST_F(D3DXImageTest, SurfacesStretchCropAndKey) {
     EXPECT_EQ(ka[0], 0u);
     EXPECT_EQ(ka[1], pic.argb[1]);
     a->Release();
+}
+
+// A whole surface loaded from a file holds the file's picture from then on,
+// however it is next read (locked or copied from) and whatever becomes of the
+// file: written over or gone. The same load into an explicit whole-surface
+// rectangle is the reference.
+TEST_F(D3DXImageTest, ASurfaceKeepsThePictureItWasLoadedWithWhateverBecomesOfTheFile) {
+    const Picture pic = imgtest::Pattern(6, 4);
+    struct Case {
+        const char* what;
+        UINT width, height;
+        D3DFORMAT format;
+        bool part;  // only texels 1..4 by 1..3 of the picture
+        DWORD filter;
+        D3DCOLOR key;
+        bool fileGoes;  // deleted, or else written over with another picture
+    };
+    const Case cases[] = {
+        {"as it is", 6, 4, D3DFMT_X8R8G8B8, false, D3DX_FILTER_NONE, 0, false},
+        {"stretched", 12, 8, D3DFMT_X8R8G8B8, false, D3DX_FILTER_LINEAR, 0, true},
+        {"shrunk by the default filter", 3, 2, D3DFMT_A8R8G8B8, false, D3DX_DEFAULT, 0, false},
+        {"a keyed part", 3, 2, D3DFMT_A8R8G8B8, true, D3DX_FILTER_POINT, pic.argb[1 * 6 + 2], true},
+        {"a part as it is", 3, 2, D3DFMT_A8R8G8B8, true, D3DX_FILTER_NONE, 0, false},
+    };
+    const RECT part{1, 1, 4, 3};
+    for (const Case& c : cases) {
+        const std::string path = Write("kept.bmp", imgtest::Bmp24(pic));
+        const RECT whole{0, 0, static_cast<LONG>(c.width), static_cast<LONG>(c.height)};
+        IDirect3DSurface9* s[3] = {};  // the reference, one to lock, one to copy from
+        for (auto*& surface : s) {
+            ASSERT_EQ(pDevice->CreateOffscreenPlainSurface(c.width, c.height, c.format, D3DPOOL_SYSTEMMEM, &surface,
+                                                           nullptr),
+                      D3D_OK)
+                << c.what;
+            ASSERT_EQ(D3DXLoadSurfaceFromFileA(surface, nullptr, surface == s[0] ? &whole : nullptr, path.c_str(),
+                                               c.part ? &part : nullptr, c.filter, c.key, nullptr),
+                      D3D_OK)
+                << c.what;
+        }
+        if (c.fileGoes)
+            std::remove(path.c_str());
+        else
+            Write("kept.bmp", imgtest::Bmp24(imgtest::Pattern(2, 2)));
+        const std::vector<uint32_t> expected = Texels(s[0]);
+        EXPECT_EQ(Texels(s[1]), expected) << c.what << ", locked";
+        IDirect3DSurface9* copy = nullptr;
+        ASSERT_EQ(pDevice->CreateOffscreenPlainSurface(c.width, c.height, c.format, D3DPOOL_DEFAULT, &copy, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(pDevice->UpdateSurface(s[2], nullptr, copy, nullptr), D3D_OK) << c.what;
+        EXPECT_EQ(Texels(copy), expected) << c.what << ", copied";
+        EXPECT_EQ(Texels(s[2]), expected) << c.what << ", locked after the copy";
+        copy->Release();
+        for (auto* surface : s) surface->Release();
+    }
+}
+
+// Texels written into a loaded surface stay: the file's picture is not made
+// again over them.
+TEST_F(D3DXImageTest, TexelsWrittenIntoALoadedSurfaceStay) {
+    const Picture pic = imgtest::Pattern(2, 2);
+    const std::string path = Write("written.bmp", imgtest::Bmp24(pic));
+    IDirect3DSurface9* s = nullptr;
+    ASSERT_EQ(pDevice->CreateOffscreenPlainSurface(2, 2, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &s, nullptr), D3D_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromFileA(s, nullptr, nullptr, path.c_str(), nullptr, D3DX_FILTER_NONE, 0, nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(s->LockRect(&lr, nullptr, 0), D3D_OK);
+    static_cast<uint32_t*>(lr.pBits)[0] = 0xFF123456;
+    ASSERT_EQ(s->UnlockRect(), D3D_OK);
+    const std::vector<uint32_t> t = Texels(s);
+    EXPECT_EQ(t[0], 0xFF123456u);
+    EXPECT_EQ(t[1], pic.argb[1]);
+    s->Release();
 }
 
 // Each level of a chain made with an averaging filter is what the general

@@ -297,6 +297,51 @@ TEST_F(FsoundTest, FreedAndClosedHandlesStopTheirSoundsAndAreIgnoredAfterwards) 
     FSOUND_Sample_Free(pSample);
 }
 
+// a.wav and b.wav hold the same bytes: whichever of the sounds made from
+// them goes first, the others still play, and the last going frees it all.
+TEST_F(FsoundTest, SoundsOfTheSameBytesPlayOnWhenOneOfThemGoes) {
+    for (int first = 0; first < 3; ++first) {
+        FSOUND_SAMPLE* pSample = LoadSample("a.wav");
+        FSOUND_STREAM* pLoop = OpenStream(FSOUND_LOOP_NORMAL, "a.wav");
+        FSOUND_STREAM* pOnce = OpenStream(FSOUND_LOOP_OFF, "b.wav");
+        ASSERT_TRUE(pSample && pLoop && pOnce);
+        bool gone[3] = {};
+        auto letGo = [&](int which) {
+            if (which == 0) FSOUND_Sample_Free(pSample);
+            if (which == 1) {
+                EXPECT_TRUE(FSOUND_Stream_Close(pLoop));
+            }
+            if (which == 2) {
+                EXPECT_TRUE(FSOUND_Stream_Close(pOnce));
+            }
+            gone[which] = true;
+        };
+        letGo(first);
+        FSOUND_StopSound(FSOUND_ALL);
+        if (!gone[0]) {
+            EXPECT_GE(FSOUND_PlaySound(FSOUND_FREE, pSample), 0) << first;
+        }
+        if (!gone[1]) {
+            EXPECT_GE(FSOUND_Stream_Play(FSOUND_FREE, pLoop), 0) << first;
+        }
+        if (!gone[2]) {
+            EXPECT_GE(FSOUND_Stream_Play(FSOUND_FREE, pOnce), 0) << first;
+        }
+        int playing = 0;
+        for (int ch = 0; ch < 3; ++ch) playing += SoundChannelState(ch).playing ? 1 : 0;
+        EXPECT_EQ(playing, 2) << first;
+        for (int which = 0; which < 3; ++which) {
+            if (!gone[which]) letGo(which);
+        }
+        EXPECT_TRUE(LoadedSoundFiles().empty()) << first;
+    }
+    // Made again after all went, the sound is whole.
+    FSOUND_SAMPLE* pAgain = LoadSample("b.wav");
+    ASSERT_NE(pAgain, nullptr);
+    EXPECT_EQ(FSOUND_PlaySound(FSOUND_FREE, pAgain), 0);
+    EXPECT_TRUE(SoundChannelState(0).playing);
+}
+
 TEST_F(FsoundTest, CloseFreesEverythingAndLaterCallsDoNothing) {
     FSOUND_SAMPLE* pSample = LoadSample();
     FSOUND_STREAM* pStream = OpenStream();
