@@ -103,7 +103,7 @@ static bool WriteRow(FILE* pFile, const char* szName, const char* szScore) {
 }
 
 static bool WriteNewRow(FILE* pFile) {
-    return std::fprintf(pFile, "%s %d\n", PrintableWord(g_szPlayerName).c_str(), g_nPendingScore) >= 0;
+    return WriteRow(pFile, g_szPlayerName, std::to_string(g_nPendingScore).c_str());
 }
 
 // The whole table with the pending row in its place; false at the first
