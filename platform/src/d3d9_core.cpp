@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "d3d9_core.h"
 
@@ -522,6 +523,16 @@ IndexBuffer::IndexBuffer(DeviceBase* owner, UINT length, DWORD usage, D3DFORMAT 
     : BufferOf(owner, &D3D9NullRecord::liveIndexBuffers, length, usage, pool), format_(format) {}
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc) { return Describe(pDesc, format_); }
+
+const VertexBox& Buffer::Bounds(size_t first, UINT stride, UINT count) {
+    if (boundsAt_ != changes_) {
+        bounds_.clear();
+        boundsAt_ = changes_;
+    }
+    auto [it, added] = bounds_.try_emplace({first, stride, count});
+    if (added) it->second = BoxAround(Data() + first, stride, count);
+    return it->second;
+}
 
 void IndexBuffer::Range(UINT start, UINT count, UINT* pMin, UINT* pMax) {
     if (rangesAt_ != changes_) {
@@ -1156,6 +1167,50 @@ HRESULT DeviceBase::SetIndices(IDirect3DIndexBuffer9* pIndexData) {
 }
 
 // ---------------------------------------------------------------- draws
+VertexBox BoxAround(const uint8_t* vertices, UINT stride, UINT count) {
+    VertexBox box;
+    for (UINT i = 0; i < count; i++) {
+        float p[3];
+        std::memcpy(p, vertices + static_cast<size_t>(i) * stride, sizeof p);
+        // A NaN or an infinity could hide from the box, or put every corner
+        // outside: such a run is drawn whatever it holds.
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) return VertexBox{};
+        for (int a = 0; a < 3; a++) {
+            box.min[a] = i == 0 ? p[a] : std::min(box.min[a], p[a]);
+            box.max[a] = i == 0 ? p[a] : std::max(box.max[a], p[a]);
+        }
+    }
+    box.finite = count > 0;
+    return box;
+}
+
+bool OutsideClipVolume(const VertexBox& box, const D3DMATRIX& m, float sideMargin) {
+    if (!box.finite) return false;
+    // Counts, for each plane, the corners beyond it: x > w, x < -w, y > w,
+    // y < -w, z > w, z < 0. Margins, as parts of w, keep what rounding
+    // could bring back in on the near side of each plane.
+    int beyond[6] = {};
+    for (int corner = 0; corner < 8; corner++) {
+        const float x = (corner & 1) ? box.max[0] : box.min[0];
+        const float y = (corner & 2) ? box.max[1] : box.min[1];
+        const float z = (corner & 4) ? box.max[2] : box.min[2];
+        float c[4];
+        for (int j = 0; j < 4; j++) c[j] = x * m.m[0][j] + y * m.m[1][j] + z * m.m[2][j] + m.m[3][j];
+        const float w = c[3];
+        const float side = sideMargin * std::fabs(w) + 1e-6f;
+        const float depth = 1e-4f * std::fabs(w) + 1e-6f;
+        beyond[0] += c[0] > w + side;
+        beyond[1] += c[0] < -w - side;
+        beyond[2] += c[1] > w + side;
+        beyond[3] += c[1] < -w - side;
+        beyond[4] += c[2] > w + depth;
+        beyond[5] += c[2] < -depth;
+    }
+    for (int n : beyond)
+        if (n == 8) return true;
+    return false;
+}
+
 void IndexRange(const void* indices, bool index32, UINT count, UINT* pMin, UINT* pMax) {
     UINT lo = std::numeric_limits<UINT>::max(), hi = 0;
     if (index32) {
@@ -1444,6 +1499,7 @@ void ResetD3D9() {
     h.failedStates.clear();
     h.clipGlToOnePixel = false;
     h.keepPresentedFrames = true;
+    h.glDrawsLeftOut = 0;
     h.record = D3D9NullRecord{};
     h.generation++;
 }
@@ -1460,6 +1516,7 @@ void FailRenderState(D3DRENDERSTATETYPE state) { TestHooks().failedStates.insert
 
 void ClipGlToOnePixel(bool on) { TestHooks().clipGlToOnePixel = on; }
 void KeepPresentedFrames(bool on) { TestHooks().keepPresentedFrames = on; }
+unsigned GlDrawsLeftOut() { return TestHooks().glDrawsLeftOut; }
 
 const D3D9NullRecord& NullDeviceRecord() { return TestHooks().record; }
 

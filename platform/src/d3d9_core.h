@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "platform/d3d9.h"
@@ -66,6 +67,24 @@ inline DWORD BitsFromFloat(float f) {
 D3DMATRIX IdentityMatrix();
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b);  // a then b, row vectors
 
+// The box around a run of vertex positions. A box with any coordinate not
+// finite is never counted outside anything.
+struct VertexBox {
+    float min[3] = {0, 0, 0};
+    float max[3] = {0, 0, 0};
+    bool finite = false;
+};
+// The box around `count` positions (the first three floats of each vertex,
+// `stride` bytes apart) from `vertices`.
+VertexBox BoxAround(const uint8_t* vertices, UINT stride, UINT count);
+// Whether everything inside the box lies beyond one plane of the clip
+// volume once carried by `worldViewProjection` (row vectors, Direct3D's
+// depth from 0 to w), so that clipping leaves nothing of it to draw. A box
+// that grazes a plane counts as inside; on the four sides, one within
+// `sideMargin` times w of it too (what a backend's own shift of the
+// picture could bring into view).
+bool OutsideClipVolume(const VertexBox& box, const D3DMATRIX& worldViewProjection, float sideMargin);
+
 // ---------------------------------------------------------------- test hooks
 struct Hooks {
     bool useNull = false;
@@ -82,6 +101,7 @@ struct Hooks {
     unsigned generation = 1;  // bumped by each reset of the record
     bool clipGlToOnePixel = false;
     bool keepPresentedFrames = false;
+    unsigned glDrawsLeftOut = 0;
 };
 Hooks& TestHooks();
 // True (and the result to give) when the test door made this call fail.
@@ -235,6 +255,10 @@ public:
     bool Locked() const { return locks_ > 0; }
     // Counts the locks: the data may have changed at each.
     uint64_t Changes() const { return changes_; }
+    // The box around `count` vertices of `stride` bytes from byte `first`
+    // (checked by the caller to lie inside), worked out once for each run of
+    // vertices drawn until the buffer is locked again.
+    const VertexBox& Bounds(size_t first, UINT stride, UINT count);
     // The backend's copy (an OpenGL buffer name) and the bytes locked since
     // it last took them, [staleBegin, staleEnd).
     uint32_t backendName = 0;
@@ -250,6 +274,8 @@ protected:
     int current_ = 0;
     int locks_ = 0;
     uint64_t changes_ = 0;
+    std::map<std::tuple<size_t, UINT, UINT>, VertexBox> bounds_;
+    uint64_t boundsAt_ = 0;  // the count of changes the boxes were found at
 };
 
 // The vertex- and the index-buffer interface on a buffer: everything but

@@ -331,6 +331,7 @@ protected:
                     DWORD stencil) override;
     HRESULT DoPresent() override;
     HRESULT DoDraw(const DrawCall& call) override;
+    bool LeftOut(const DrawCall& call);
     HRESULT DoCopyToBackBuffer(Surface* pSource, const RECT& sourceRect, const RECT& destRect,
                                D3DTEXTUREFILTERTYPE filter) override;
     void TextureFreed(Texture* pTexture) override;
@@ -345,6 +346,7 @@ protected:
         if (s == D3DRS_SPECULARENABLE) dirty_ |= kLights | kMaterial;
     }
     void TransformChanged(D3DTRANSFORMSTATETYPE t) override {
+        if (t == D3DTS_WORLD || t == D3DTS_VIEW || t == D3DTS_PROJECTION) clipMatrixKnown_ = false;
         if (t == D3DTS_WORLD || t == D3DTS_VIEW) dirty_ |= kTransforms;
         if (t == D3DTS_VIEW) dirty_ |= kLights;
         // Also sent for viewport changes, which scale the points too.
@@ -484,6 +486,8 @@ private:
     bool tookDesktop_ = false;
     SDL_Rect windowed_{};  // where the window was before it took the desktop
     std::vector<uint8_t> colourScratch_;
+    D3DMATRIX clipMatrix_{};  // world, view and projection in one
+    bool clipMatrixKnown_ = false;
 };
 
 // A full-screen device takes the desktop as it is, never switching the
@@ -1683,8 +1687,34 @@ void GlDevice::ApplyState(const DrawCall& c) {
     dirty_ &= kLights;  // everything else is now up to date
 }
 
+// Triangles from a buffer written once that lie wholly beyond one side of
+// the view would be clipped away to nothing: such a draw is left out before
+// OpenGL transforms and lights every vertex of it. Most of the scene's
+// meshes are behind or beside the camera at any time.
+bool GlDevice::LeftOut(const DrawCall& c) {
+    if (c.type != D3DPT_TRIANGLELIST && c.type != D3DPT_TRIANGLESTRIP && c.type != D3DPT_TRIANGLEFAN)
+        return false;
+    if (c.layout.rhw || !c.vertexBuffer || c.vertexBuffer->Dynamic()) return false;
+    const UINT first = c.indices ? c.minIndex : c.firstVertex;
+    const UINT count = c.indices ? c.maxIndex - c.minIndex + 1 : c.vertexCount;
+    const VertexBox& box =
+        c.vertexBuffer->Bounds(c.vertexOffset + static_cast<size_t>(first) * c.stride, c.stride, count);
+    if (!clipMatrixKnown_) {
+        clipMatrix_ = Multiply(Multiply(state_.world, state_.view), state_.projection);
+        clipMatrixKnown_ = true;
+    }
+    // The picture is moved by half a pixel; a whole pixel's margin covers it.
+    const D3DVIEWPORT9& v = state_.viewport;
+    const float pixel = 2.0f / static_cast<float>(std::max<DWORD>(1, std::min(v.Width, v.Height)));
+    return OutsideClipVolume(box, clipMatrix_, pixel);
+}
+
 HRESULT GlDevice::DoDraw(const DrawCall& c) {
     if (!MakeCurrent()) return D3D_OK;
+    if (LeftOut(c)) {
+        TestHooks().glDrawsLeftOut++;
+        return D3D_OK;
+    }
     ApplyState(c);
     // Vertices and indices come from their buffer objects where OpenGL has
     // them as they stand; otherwise (dynamic buffers, the UP draws) from

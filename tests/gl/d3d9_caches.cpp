@@ -217,6 +217,71 @@ public:
         EXPECT_EQ(pDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, plain, sizeof plain[0]), D3D_OK);
     }
 
+    // Squares in the world at depth 5, where the view is 2.76 wide and 2.07
+    // high either side of the middle: four vertices each (a strip) in a
+    // vertex buffer written once, unlit.
+    struct WorldVertex {
+        float x, y, z;
+        D3DCOLOR colour;
+    };
+    static const DWORD kWorldFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+
+    void MakeWorldSquares(UINT squares) {
+        ASSERT_EQ(pDevice->CreateVertexBuffer(squares * 4 * sizeof(WorldVertex), D3DUSAGE_WRITEONLY,
+                                              kWorldFvf, D3DPOOL_MANAGED, &pVertices, nullptr),
+                  D3D_OK);
+    }
+
+    void WriteWorldSquare(UINT square, float cx, float cy, float half, D3DCOLOR colour) {
+        void* p = nullptr;
+        ASSERT_EQ(pVertices->Lock(square * 4 * sizeof(WorldVertex), 4 * sizeof(WorldVertex), &p, 0),
+                  D3D_OK);
+        auto* v = static_cast<WorldVertex*>(p);
+        v[0] = {cx - half, cy + half, 5, colour};
+        v[1] = {cx + half, cy + half, 5, colour};
+        v[2] = {cx - half, cy - half, 5, colour};
+        v[3] = {cx + half, cy - half, 5, colour};
+        ASSERT_EQ(pVertices->Unlock(), D3D_OK);
+    }
+
+    void DrawWorldSquare(UINT square) {
+        NoTexture();
+        pDevice->SetFVF(kWorldFvf);
+        pDevice->SetStreamSource(0, pVertices, 0, sizeof(WorldVertex));
+        EXPECT_EQ(pDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4 * square, 2), D3D_OK);
+    }
+
+    // The square `square` as an indexed list, by a base vertex or by indices
+    // that reach it directly.
+    void DrawIndexedWorldSquare(UINT square, bool byBase) {
+        if (!pIndices) {
+            ASSERT_EQ(pDevice->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                                 &pIndices, nullptr),
+                      D3D_OK);
+        }
+        void* p = nullptr;
+        ASSERT_EQ(pIndices->Lock(0, 0, &p, 0), D3D_OK);
+        const uint16_t b = static_cast<uint16_t>(byBase ? 0 : 4 * square);
+        const uint16_t list[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1),
+                                  uint16_t(b + 3)};
+        std::memcpy(p, list, sizeof list);
+        ASSERT_EQ(pIndices->Unlock(), D3D_OK);
+        NoTexture();
+        pDevice->SetFVF(kWorldFvf);
+        pDevice->SetStreamSource(0, pVertices, 0, sizeof(WorldVertex));
+        pDevice->SetIndices(pIndices);
+        const INT base = byBase ? static_cast<INT>(4 * square) : 0;
+        EXPECT_EQ(pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, base, byBase ? 0 : 4 * square, 4, 0, 2),
+                  D3D_OK);
+    }
+
+    void MoveWorld(float x, float y) {
+        D3DXMATRIX world = testsupport::Identity();
+        world._41 = x;
+        world._42 = y;
+        pDevice->SetTransform(D3DTS_WORLD, &world);
+    }
+
     void SetAmbientMaterial(D3DCOLOR c) {
         D3DMATERIAL9 m;
         std::memset(&m, 0, sizeof m);
@@ -434,6 +499,78 @@ const CacheCase kCases[] = {
          t.DrawQuads(0, 1);
      },
      {{512, 384, kBackRgb, kBackRgb, 0}}},
+    {"a square beside the view, written into it",
+     [](GlCacheTest& t) {
+         t.MakeWorldSquares(1);
+         t.WriteWorldSquare(0, 6, 0, 1, kRed);
+         t.DrawWorldSquare(0);
+     },
+     [](GlCacheTest& t) {
+         t.WriteWorldSquare(0, 0, 0, 1, kRed);
+         t.DrawWorldSquare(0);
+     },
+     {{512, 384, kBackRgb, kRedRgb, 0}}},
+    {"a square above the view, brought into it by the world matrix",
+     [](GlCacheTest& t) {
+         t.MakeWorldSquares(1);
+         t.WriteWorldSquare(0, 0, 0, 1, kRed);
+         t.MoveWorld(0, 5);
+         t.DrawWorldSquare(0);
+     },
+     [](GlCacheTest& t) {
+         t.MoveWorld(0, 0);
+         t.DrawWorldSquare(0);
+     },
+     {{512, 384, kBackRgb, kRedRgb, 0}}},
+    {"a square behind the camera, brought in front by the view",
+     [](GlCacheTest& t) {
+         t.MakeWorldSquares(1);
+         t.WriteWorldSquare(0, 0, 0, 1, kRed);
+         D3DXMATRIX view = testsupport::Identity();
+         view._43 = -10;
+         t.Device()->SetTransform(D3DTS_VIEW, &view);
+         t.DrawWorldSquare(0);
+     },
+     [](GlCacheTest& t) {
+         const D3DXMATRIX identity = testsupport::Identity();
+         t.Device()->SetTransform(D3DTS_VIEW, &identity);
+         t.DrawWorldSquare(0);
+     },
+     {{512, 384, kBackRgb, kRedRgb, 0}}},
+    {"a square beside the view, taken in by a wider projection",
+     [](GlCacheTest& t) {
+         t.MakeWorldSquares(1);
+         t.WriteWorldSquare(0, 4, 0, 1, kRed);
+         t.DrawWorldSquare(0);
+     },
+     [](GlCacheTest& t) {
+         D3DMATRIX projection;
+         t.Device()->GetTransform(D3DTS_PROJECTION, &projection);
+         projection._11 /= 4;
+         projection._22 /= 4;
+         t.Device()->SetTransform(D3DTS_PROJECTION, &projection);
+         t.DrawWorldSquare(0);
+     },
+     // x = 4 at depth 5 lands at 512 + 512 * 4 * (1.81 / 4) / 5.
+     {{697, 384, kBackRgb, kRedRgb, 0}}},
+    {"indices turned from a square out of view to one in it",
+     [](GlCacheTest& t) {
+         t.MakeWorldSquares(2);
+         t.WriteWorldSquare(0, -6, 0, 1, kGreen);
+         t.WriteWorldSquare(1, 0, 0, 1, kRed);
+         t.DrawIndexedWorldSquare(0, false);
+     },
+     [](GlCacheTest& t) { t.DrawIndexedWorldSquare(1, false); },
+     {{512, 384, kBackRgb, kRedRgb, 0}}},
+    {"a base vertex turned from a square out of view to one in it",
+     [](GlCacheTest& t) {
+         t.MakeWorldSquares(2);
+         t.WriteWorldSquare(0, 0, 6, 1, kGreen);
+         t.WriteWorldSquare(1, 0, 0, 1, kRed);
+         t.DrawIndexedWorldSquare(0, true);
+     },
+     [](GlCacheTest& t) { t.DrawIndexedWorldSquare(1, true); },
+     {{512, 384, kBackRgb, kRedRgb, 0}}},
     {"exponential fog of no density, then of some",
      [](GlCacheTest& t) {
          t.Device()->SetRenderState(D3DRS_FOGENABLE, TRUE);
@@ -468,6 +605,37 @@ TEST_F(GlCacheTest, EveryChangeBetweenFramesShows) {
         TearDown();
         SetUp();
     }
+}
+
+// The draws above that had nothing in view were left out before OpenGL saw
+// them; a square reaching into the view by a sliver is drawn, and shows.
+TEST_F(GlCacheTest, OnlyDrawsWhollyOutOfViewAreLeftOut) {
+    MakeWorldSquares(4);
+    WriteWorldSquare(0, 6, 0, 1, kGreen);   // beside the view
+    WriteWorldSquare(1, 0, -4, 1, kGreen);  // below it
+    WriteWorldSquare(2, 3.7f, 0, 1, kRed);  // its left edge 0.06 inside the right side
+    // Beside the view but for its last vertex, which reaches in near the
+    // bottom of the right side.
+    WriteWorldSquare(3, 6, -1.5f, 1, kBlue);
+    void* p = nullptr;
+    ASSERT_EQ(pVertices->Lock((4 * 3 + 3) * sizeof(WorldVertex), sizeof(WorldVertex), &p, 0), D3D_OK);
+    *static_cast<WorldVertex*>(p) = {2, -1.9f, 5, kBlue};
+    ASSERT_EQ(pVertices->Unlock(), D3D_OK);
+    pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);  // its second triangle turned round
+
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    DrawWorldSquare(0);
+    DrawIndexedWorldSquare(1, false);
+    EXPECT_EQ(GlDrawsLeftOut(), 2u);
+    DrawWorldSquare(2);
+    DrawIndexedWorldSquare(2, true);
+    DrawIndexedWorldSquare(3, true);
+    EXPECT_EQ(GlDrawsLeftOut(), 2u);
+    ASSERT_NO_FATAL_FAILURE(Show());
+    EXPECT_TRUE(Near(Pixel(1023, 384), kRedRgb, 0));
+    EXPECT_TRUE(Near(Pixel(1010, 384), kBackRgb, 0));
+    EXPECT_TRUE(Near(Pixel(512, 384), kBackRgb, 0));
+    EXPECT_TRUE(Near(Pixel(1020, 731), kBlueRgb, 0));
 }
 
 // A frame is drawn straight into a window at least the back buffer's size,

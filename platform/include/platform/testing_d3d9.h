@@ -180,4 +180,8 @@ void KeepPresentedFrames(bool on);
 // pixel of the back buffer: a frame's cost without the fill, for benchmarks.
 void ClipGlToOnePixel(bool on);
 
+// Draws the OpenGL device left out since the reset because nothing of them
+// could reach the view (wholly beyond one side of the clip volume).
+unsigned GlDrawsLeftOut();
+
 }  // namespace platform::testing
