@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 namespace assets {
 
@@ -300,40 +301,53 @@ Bounds MeshBuilder::ComputeBounds() const {
 }
 
 void MeshBuilder::WriteX(std::ostream& out, const std::string& meshName) const {
-  const size_t nv = vertices_.size(), nt = triangles_.size();
+  // Corners that read back the same (position, normal and texture
+  // coordinates as written) are one vertex, and a vertex no triangle uses
+  // is not written: the game transforms and lights each vertex once per
+  // draw, and the primitives give most corners several faces.
+  struct Written {
+    std::string position, normal, texcoords;
+  };
+  std::vector<Written> written;
+  std::unordered_map<std::string, uint32_t> index;
+  std::vector<Triangle> triangles = triangles_;
+  auto weld = [&](uint32_t& corner) {
+    const Vertex& v = vertices_[corner];
+    Written w{Num(v.position.x) + ";" + Num(v.position.y) + ";" + Num(v.position.z),
+              Num(v.normal.x) + ";" + Num(v.normal.y) + ";" + Num(v.normal.z), Num(v.u) + ";" + Num(v.v)};
+    auto [it, added] = index.emplace(w.position + "|" + w.normal + "|" + w.texcoords,
+                                     static_cast<uint32_t>(written.size()));
+    if (added) written.push_back(std::move(w));
+    corner = it->second;
+  };
+  for (Triangle& t : triangles) weld(t.a), weld(t.b), weld(t.c);
+
+  const size_t nv = written.size(), nt = triangles.size();
   auto sep = [](size_t i, size_t n) { return i + 1 < n ? ";," : ";;"; };
+  auto faces = [&](const char* indent) {
+    out << indent << nt << ";\n";
+    for (size_t i = 0; i < nt; ++i) {
+      const Triangle& t = triangles[i];
+      out << indent << "3;" << t.a << "," << t.b << "," << t.c << sep(i, nt) << "\n";
+    }
+  };
   out << "xof 0303txt 0032\n\n";
   out << "Mesh " << meshName << " {\n " << nv << ";\n";
-  for (size_t i = 0; i < nv; ++i) {
-    const Vec3& p = vertices_[i].position;
-    out << " " << Num(p.x) << ";" << Num(p.y) << ";" << Num(p.z) << sep(i, nv) << "\n";
-  }
-  out << " " << nt << ";\n";
-  for (size_t i = 0; i < nt; ++i) {
-    const Triangle& t = triangles_[i];
-    out << " 3;" << t.a << "," << t.b << "," << t.c << sep(i, nt) << "\n";
-  }
+  for (size_t i = 0; i < nv; ++i) out << " " << written[i].position << sep(i, nv) << "\n";
+  faces(" ");
 
   out << "\n MeshNormals {\n  " << nv << ";\n";
-  for (size_t i = 0; i < nv; ++i) {
-    const Vec3& n = vertices_[i].normal;
-    out << "  " << Num(n.x) << ";" << Num(n.y) << ";" << Num(n.z) << sep(i, nv) << "\n";
-  }
-  out << "  " << nt << ";\n";
-  for (size_t i = 0; i < nt; ++i) {
-    const Triangle& t = triangles_[i];
-    out << "  3;" << t.a << "," << t.b << "," << t.c << sep(i, nt) << "\n";
-  }
+  for (size_t i = 0; i < nv; ++i) out << "  " << written[i].normal << sep(i, nv) << "\n";
+  faces("  ");
   out << " }\n";
 
   out << "\n MeshTextureCoords {\n  " << nv << ";\n";
-  for (size_t i = 0; i < nv; ++i)
-    out << "  " << Num(vertices_[i].u) << ";" << Num(vertices_[i].v) << sep(i, nv) << "\n";
+  for (size_t i = 0; i < nv; ++i) out << "  " << written[i].texcoords << sep(i, nv) << "\n";
   out << " }\n";
 
   out << "\n MeshMaterialList {\n  " << materials_.size() << ";\n  " << nt << ";\n";
   for (size_t i = 0; i < nt; ++i)
-    out << "  " << triangles_[i].material << (i + 1 < nt ? ",\n" : ";\n");
+    out << "  " << triangles[i].material << (i + 1 < nt ? ",\n" : ";\n");
   for (const Material& m : materials_) {
     out << "\n  Material " << m.name << " {\n";
     out << "   " << Num(m.diffuse.r) << ";" << Num(m.diffuse.g) << ";" << Num(m.diffuse.b) << ";"
