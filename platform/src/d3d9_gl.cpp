@@ -389,6 +389,7 @@ private:
         GLint x = 0, y = 0;
         GLsizei w = 0, h = 0;
     };
+    void DrawCopy(GLuint texture, const GlRect& d);
     GlRect PictureIn(int windowWidth, int windowHeight) const;
     GlRect Place(LONG left, LONG top, LONG right, LONG bottom) const;
     // How many of the target's pixels a back-buffer pixel is wide.
@@ -1014,6 +1015,8 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                      scratch_.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         if (keep) {
             src->backendChanges = src->Changes();
             src->backendRect = sr;
@@ -1024,19 +1027,66 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
         // A whole screen's worth is not kept for the next change.
         if (scratch_.size() > kKeptScratchBytes) std::vector<uint8_t>().swap(scratch_);
     }
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
-    gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                             texture, 0);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, Framebuffer(current_));
     ClipToOnePixel();
     // Scaled into the window, the copy is filtered as the whole picture would be.
     const GlRect d = Place(dr.left, dr.top, dr.right, dr.bottom);
     const bool linear = filter == D3DTEXF_LINEAR || d.w != dr.right - dr.left ||
                         d.h != dr.bottom - dr.top;
+    if (!linear && d.w == w && d.h == h) {
+        DrawCopy(texture, d);
+        return D3D_OK;
+    }
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
+    gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                             texture, 0);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, Framebuffer(current_));
     gl_.BlitFramebuffer(0, 0, w, h, d.x, d.y, d.x + d.w, d.y + d.h, GL_COLOR_BUFFER_BIT,
                         linear ? GL_LINEAR : GL_NEAREST);
     BindBackBuffer();
     return D3D_OK;
+}
+
+// A copy texel for pixel onto the frame as a quad drawn where it stands. A
+// framebuffer blit would be the plainer way, but llvmpipe takes it as a
+// change of target: it finishes the frame drawn so far, and the main thread
+// then waits for its rasterizer before drawing on. As for a blit, no render
+// state of the device's touches the copy; what the quad changes is marked
+// for the next draw to give again.
+void GlDevice::DrawCopy(GLuint texture, const GlRect& d) {
+    for (GLenum cap : {GL_LIGHTING, GL_COLOR_MATERIAL, GL_FOG, GL_BLEND, GL_ALPHA_TEST, GL_DEPTH_TEST,
+                       GL_STENCIL_TEST, GL_CULL_FACE})
+        glDisable(cap);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    for (int unit = enabledUnits_ - 1; unit > 0; unit--) {
+        ActiveUnit(unit);
+        glDisable(GL_TEXTURE_2D);
+    }
+    ActiveUnit(0);
+    if (enabledUnits_ == 0) glEnable(GL_TEXTURE_2D);
+    enabledUnits_ = 1;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    boundTexture_[0] = texture;
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    combiner_[0].valid = false;
+    glViewport(d.x, d.y, d.w, d.h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // The texture's rows run bottom-up, as the viewport's do; each pixel's
+    // centre samples the middle of its own texel.
+    glBegin(GL_TRIANGLE_STRIP);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glEnd();
+    dirty_ |= kRaster | kBlend | kFog | kLighting | kStencil | kStages | kViewport | kProjection | kTransforms;
 }
 
 // ---------------------------------------------------------------- state

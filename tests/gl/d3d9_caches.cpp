@@ -607,6 +607,47 @@ TEST_F(GlCacheTest, EveryChangeBetweenFramesShows) {
     }
 }
 
+// A copy onto the back buffer draws with settings of its own; the draws
+// after it are lit, fogged and textured in two stages as before it, and the
+// copy is on the frame, whatever those settings.
+TEST_F(GlCacheTest, ACopyToTheBackBufferLeavesTheNextDrawAsItWas) {
+    pTextures[0] = MakeTexture(0xff808080);
+    pSurfaces[0] = MakeSurface(kGreen);
+    LightByAmbient();
+    SetAmbientMaterial(kRed);
+    pDevice->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    pDevice->SetRenderState(D3DRS_FOGCOLOR, kBlue);
+    pDevice->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_EXP);
+    pDevice->SetRenderState(D3DRS_FOGDENSITY, Bits(0.1f));
+    pDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    NoTexture();
+    pDevice->SetTexture(1, pTextures[0]);
+    pDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    pDevice->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    pDevice->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    Rgb before{}, after{};
+    for (bool copy : {false, true}) {
+        ASSERT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(pDevice->BeginScene(), D3D_OK);
+        const RECT dest{0, 0, 4, 4};  // texel for pixel
+        if (copy) {
+            EXPECT_EQ(pDevice->StretchRect(pSurfaces[0], nullptr, pBack, &dest, D3DTEXF_NONE), D3D_OK);
+        }
+        LitSquare(false);
+        // Again over the square: neither its depth nor its fog reach the copy.
+        if (copy) {
+            EXPECT_EQ(pDevice->StretchRect(pSurfaces[0], nullptr, pBack, &dest, D3DTEXF_NONE), D3D_OK);
+        }
+        ASSERT_NO_FATAL_FAILURE(Show());
+        (copy ? after : before) = Pixel(800, 384);
+    }
+    EXPECT_TRUE(Near(Pixel(2, 2), kGreenRgb, 0));
+    pDevice->SetTexture(1, nullptr);
+    // Red halved by the grey texture, then fogged a little towards blue.
+    EXPECT_TRUE(Near(before, Rgb{78, 0, 100}, 2)) << int(before.r) << " " << int(before.g) << " " << int(before.b);
+    EXPECT_TRUE(Near(after, before, 0)) << int(after.r) << " " << int(after.g) << " " << int(after.b);
+}
+
 // The draws above that had nothing in view were left out before OpenGL saw
 // them; a square reaching into the view by a sliver is drawn, and shows.
 TEST_F(GlCacheTest, OnlyDrawsWhollyOutOfViewAreLeftOut) {
