@@ -8,6 +8,7 @@
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
 #include "support/gl_device.h"
+#include "support/pixels.h"
 
 using namespace platform::testing;
 
@@ -132,10 +133,7 @@ TEST_F(GlFontTest, ANewGlyphLeavesTheGlyphsShownBeforeAsTheyWere) {
     Measure(rect, &inside, &outside);
     EXPECT_GT(inside.count, 20) << "the new glyph is drawn";
     DrawAndShow("Treadmoor", rect, 0, 0xffffffff, 0xff000000);
-    size_t differ = 0;
-    while (differ < frame.size() && frame[differ] == before[differ]) differ++;
-    EXPECT_EQ(differ, frame.size())
-        << "first differs at pixel " << differ / 3 % 1024 << "," << differ / 3 / 1024;
+    EXPECT_TRUE(testsupport::SameFrame(frame, before));
 }
 
 TEST_F(GlFontTest, TextWiderThanItsRectangleIsCutAtTheRightEdge) {

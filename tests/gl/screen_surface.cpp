@@ -163,7 +163,7 @@ TEST_F(GlScreenSurfaceTest, APictureLeftOutOfFramesIsTheSameWhenShownAgain) {
             EXPECT_TRUE(Is(Pixel(0, 0), written));
             EXPECT_TRUE(Is(Pixel(0, 256), picture.argb[4]));
         } else {
-            EXPECT_TRUE(shown == loaded);
+            EXPECT_TRUE(testsupport::SameFrame(shown, loaded));
         }
 
         pManager->BeginFrame();
@@ -171,10 +171,7 @@ TEST_F(GlScreenSurfaceTest, APictureLeftOutOfFramesIsTheSameWhenShownAgain) {
         EXPECT_EQ(LiveSurfaceCopies(), c.copiesLeftOut);
         ShowPicture(screen, pSurface);
         EXPECT_EQ(LiveSurfaceCopies(), 1u);
-        size_t differ = 0;
-        while (differ < frame.size() && frame[differ] == shown[differ]) differ++;
-        EXPECT_EQ(differ, frame.size())
-            << "first differs at pixel " << differ / 3 % 1024 << "," << differ / 3 / 1024;
+        EXPECT_TRUE(testsupport::SameFrame(frame, shown));
 
         pSurface->Release();
         EXPECT_EQ(LiveSurfaceCopies(), 0u) << "after the surface went";
