@@ -1026,7 +1026,8 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
     if (!MakeCurrent()) return D3D_OK;
     const LONG w = sr.right - sr.left, h = sr.bottom - sr.top;
     // An offscreen surface keeps its own texture of the part last copied,
-    // converted and uploaded again only once the surface has changed.
+    // converted and uploaded again only once the surface has changed (or
+    // the texture went while the surface was not shown: LetUnshownCopiesGo).
     const bool keep = src->Kind() == SurfaceKind::Offscreen;
     GLuint texture = copyTexture_;
     if (keep) {
