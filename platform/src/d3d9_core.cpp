@@ -307,7 +307,7 @@ void Surface::Defer(std::function<void(uint8_t*, UINT)> remake) {
 }
 
 void Surface::LetPixelsGo() {
-    if (remake_ && !locked_ && changes_ == remakeAt_) std::vector<uint8_t>().swap(pixels_);
+    if (Remakeable()) std::vector<uint8_t>().swap(pixels_);
 }
 
 // The pixels come back as they were: no change is counted, so a backend

@@ -168,6 +168,9 @@ public:
     // Until the pixels change, they can go again once a backend holds a copy.
     void Defer(std::function<void(uint8_t* pBits, UINT pitch)> remake);
     void LetPixelsGo();
+    // The pixels can be made again exactly as they stand: a deferred picture
+    // not changed since, not locked now.
+    bool Remakeable() const { return remake_ && !locked_ && changes_ == remakeAt_; }
 
 private:
     void Remake();

@@ -24,6 +24,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace platform::d3d9 {
 
 namespace {
@@ -319,6 +323,7 @@ public:
 
     bool ReadPresented(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight);
     bool ReadPresentedWindow(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight);
+    unsigned SurfaceCopies() const { return static_cast<unsigned>(surfaceCopies_.size()); }
 
 protected:
     ~GlDevice() override {
@@ -376,6 +381,7 @@ private:
     bool MakeBackBuffers();
     bool ChooseTarget();
     void KeepPresented(int windowWidth, int windowHeight);
+    void LetUnshownCopiesGo();
     // A framebuffer's pixels as RGB bytes, top row first.
     bool ReadPixels(GLuint fbo, UINT width, UINT height, std::vector<uint8_t>* pRgb, UINT* pWidth,
                     UINT* pHeight);
@@ -447,6 +453,9 @@ private:
     bool windowCopied_ = false;
     GLuint copyFbo_ = 0;
     GLuint copyTexture_ = 0;
+    // The offscreen surfaces that have a texture of their own, each with
+    // whether it was copied to the back buffer in the frame being drawn.
+    std::map<Surface*, bool> surfaceCopies_;
     GLuint whiteTexture_ = 0;
     std::vector<uint8_t> scratch_;
 
@@ -764,7 +773,10 @@ void GlDevice::DeleteTexture(uint32_t* pName) {
     *pName = 0;
 }
 
-void GlDevice::SurfaceFreed(Surface* s) { DeleteTexture(&s->backendName); }
+void GlDevice::SurfaceFreed(Surface* s) {
+    surfaceCopies_.erase(s);
+    DeleteTexture(&s->backendName);
+}
 
 void GlDevice::BindBuffer(GLenum target, GLuint name) {
     GLuint& bound = target == GL_ARRAY_BUFFER ? arrayBuffer_ : elementBuffer_;
@@ -906,6 +918,7 @@ HRESULT GlDevice::DoPresent() {
     presented_ = current_;
     if (TestHooks().keepPresentedFrames) KeepPresented(ww, wh);
     SDL_GL_SwapWindow(sdl_);
+    LetUnshownCopiesGo();
     ChooseTarget();
     BindBackBuffer();
     return D3D_OK;
@@ -945,6 +958,43 @@ void GlDevice::KeepPresented(int ww, int wh) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// A picture screen is shown for a while and then not again for long (the
+// menu's, once play starts), yet its texture would hold a whole screen's
+// worth. A surface left out of the frame just shown that can make its
+// pixels again exactly lets the texture go, and its pixels too; the next
+// copy of it makes both again, as on first use. A surface copied every
+// frame keeps its texture, and one whose pixels were changed in place keeps
+// it for good: nothing else could give them back.
+void GlDevice::LetUnshownCopiesGo() {
+    size_t freed = 0;
+    for (auto it = surfaceCopies_.begin(); it != surfaceCopies_.end();) {
+        Surface* s = it->first;
+        if (it->second || !s->Remakeable()) {
+            it->second = false;
+            ++it;
+            continue;
+        }
+        const RECT& r = s->backendRect;
+        freed += static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top) * 4;
+        // The copy framebuffer still holds the last texture copied from,
+        // which would keep its storage alive past the delete.
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
+        gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        DeleteTexture(&s->backendName);
+        s->backendChanges = 0;
+        s->backendRect = RECT{};
+        s->LetPixelsGo();
+        it = surfaceCopies_.erase(it);
+    }
+#ifdef __GLIBC__
+    // What a whole screen's texture and the loading before it freed stays
+    // with the allocator until it is handed back; walking the heap for it
+    // is worth it only now and then, when that much went.
+    constexpr size_t kTrimBytes = 1 << 20;
+    if (freed >= kTrimBytes) malloc_trim(0);
+#endif
+}
+
 bool GlDevice::ReadPresented(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight) {
     if (presented_ < 0 || presented_ == kWindow || !MakeCurrent() || !pRgb) return false;
     return ReadPixels(buffers_[presented_].fbo, Width(), Height(), pRgb, pWidth, pHeight);
@@ -981,7 +1031,8 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
     if (!MakeCurrent()) return D3D_OK;
     const LONG w = sr.right - sr.left, h = sr.bottom - sr.top;
     // An offscreen surface keeps its own texture of the part last copied,
-    // converted and uploaded again only once the surface has changed.
+    // converted and uploaded again only once the surface has changed (or
+    // the texture went while the surface was not shown: LetUnshownCopiesGo).
     const bool keep = src->Kind() == SurfaceKind::Offscreen;
     GLuint texture = copyTexture_;
     if (keep) {
@@ -992,6 +1043,7 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
             src->backendChanges = 0;
         }
         texture = src->backendName;
+        surfaceCopies_[src] = true;
     }
     const bool current = keep && src->backendChanges == src->Changes() &&
                          std::memcmp(&src->backendRect, &sr, sizeof sr) == 0;
@@ -1844,6 +1896,11 @@ bool ReadPresentedFrame(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight)
 bool ReadPresentedWindow(std::vector<uint8_t>* pRgb, UINT* pWidth, UINT* pHeight) {
     auto* device = platform::d3d9::g_pLatestDevice;
     return device && device->ReadPresentedWindow(pRgb, pWidth, pHeight);
+}
+
+unsigned LiveSurfaceCopies() {
+    auto* device = platform::d3d9::g_pLatestDevice;
+    return device ? device->SurfaceCopies() : 0;
 }
 
 }  // namespace platform::testing

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,11 +35,14 @@ struct Glyph {
     int left = 0;               // pen to the bitmap's left edge
     int top = 0;                // baseline to the bitmap's top edge (up is positive)
     int advance = 0;            // pen advance, pixels
+    bool unplaced = false;      // its page could not take it: drawn as a gap for now
 };
 
 struct Page {
     IDirect3DTexture9* pTexture = nullptr;
-    std::vector<uint32_t> texels;  // A8R8G8B8, kept to upload again when it grows
+    // A8R8G8B8, held only while glyphs go in: once the texture has them it
+    // is the page, read back should another glyph join later.
+    std::vector<uint32_t> texels;
     bool dirty = false;
     int cursorX = 0, cursorY = 0, rowHeight = 0;
 };
@@ -116,6 +120,7 @@ public:
     HRESULT PreloadTextA(LPCSTR pString, INT count) override {
         if (!pString) return D3DERR_INVALIDCALL;
         const size_t n = TextLength(pString, count);
+        RetryUnplaced();
         for (size_t i = 0; i < n; ++i) FindGlyph((unsigned char)pString[i]);
         return Upload() ? D3D_OK : E_OUTOFMEMORY;
     }
@@ -125,6 +130,7 @@ public:
         if (!pString) return 0;
         const size_t n = TextLength(pString, count);
         if (n == 0) return 0;
+        RetryUnplaced();
 
         // Lines and their widths. A single-line format draws line breaks as
         // nothing at all.
@@ -281,13 +287,27 @@ private:
             g.width = (int)bm.width;
             g.height = (int)bm.rows;
             if (g.width > m_pageSize - 2 || g.height > m_pageSize - 2) g.width = g.height = 0;
-            if (g.width > 0 && g.height > 0) Place(g, bm);
+            if (g.width > 0 && g.height > 0 && !Place(g, bm)) {
+                g.width = g.height = 0;
+                g.unplaced = true;
+                m_unplaced++;
+            }
         }
         return &m_glyphs.emplace(code, g).first->second;
     }
 
+    // Glyphs left out before get another try, once per call: within a call
+    // every glyph must stay as measured and as uploaded.
+    void RetryUnplaced() {
+        if (m_unplaced == 0) return;
+        m_unplaced = 0;
+        for (auto it = m_glyphs.begin(); it != m_glyphs.end();)
+            it = it->second.unplaced ? m_glyphs.erase(it) : std::next(it);
+    }
+
     // Shelf packing with a one-texel gap so filtering never reads a neighbour.
-    void Place(Glyph& g, const FT_Bitmap& bm) {
+    // False when the page's texels could not be had back from its texture.
+    bool Place(Glyph& g, const FT_Bitmap& bm) {
         if (m_pages.empty()) NewPage();
         Page* page = &m_pages.back();
         if (page->cursorX + g.width + 1 > m_pageSize) {
@@ -299,6 +319,7 @@ private:
             NewPage();
             page = &m_pages.back();
         }
+        if (page->texels.empty() && !Reopen(*page)) return false;
         g.page = (int)m_pages.size() - 1;
         g.x = page->cursorX;
         g.y = page->cursorY;
@@ -318,6 +339,21 @@ private:
             }
         }
         page->dirty = true;
+        return true;
+    }
+
+    // A page whose texture already has its glyphs gets its texels back from it.
+    bool Reopen(Page& page) {
+        D3DLOCKED_RECT locked{};
+        if (!page.pTexture || FAILED(page.pTexture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+            return false;
+        page.texels.resize((size_t)m_pageSize * m_pageSize);
+        for (int row = 0; row < m_pageSize; ++row)
+            std::memcpy(&page.texels[(size_t)row * m_pageSize],
+                        static_cast<const unsigned char*>(locked.pBits) + (ptrdiff_t)row * locked.Pitch,
+                        (size_t)m_pageSize * 4);
+        page.pTexture->UnlockRect(0);
+        return true;
     }
 
     void NewPage() {
@@ -343,6 +379,7 @@ private:
                             &page.texels[(size_t)row * m_pageSize], (size_t)m_pageSize * 4);
             page.pTexture->UnlockRect(0);
             page.dirty = false;
+            std::vector<uint32_t>().swap(page.texels);
         }
         return true;
     }
@@ -375,6 +412,7 @@ private:
     int m_pageSize = 256;
     std::map<uint32_t, Glyph> m_glyphs;
     std::vector<Page> m_pages;
+    size_t m_unplaced = 0;  // glyphs waiting for another try
     ID3DXSprite* m_pSprite = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/d3dx9.h"
 #include "platform/testing.h"
 #include "support/gl_device.h"
+#include "support/pixels.h"
 
 using namespace platform::testing;
 
@@ -119,6 +120,21 @@ TEST_P(GlFontText, GlyphsFallInsideTheRectangleInTheTextColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GlFontText, ::testing::ValuesIn(kTexts));
+
+// The glyphs already shown stay as they were when a later text brings a
+// new one into their page, which the texture holds by then.
+TEST_F(GlFontTest, ANewGlyphLeavesTheGlyphsShownBeforeAsTheyWere) {
+    MakeFont(40, FW_BOLD, "Arial");
+    const RECT rect = {100, 100, 900, 150};
+    DrawAndShow("Treadmoor", rect, 0, 0xffffffff, 0xff000000);
+    const std::vector<uint8_t> before = frame;
+    DrawAndShow("\xe9", rect, 0, 0xffffffff, 0xff000000);
+    Ink inside, outside;
+    Measure(rect, &inside, &outside);
+    EXPECT_GT(inside.count, 20) << "the new glyph is drawn";
+    DrawAndShow("Treadmoor", rect, 0, 0xffffffff, 0xff000000);
+    EXPECT_TRUE(testsupport::SameFrame(frame, before));
+}
 
 TEST_F(GlFontTest, TextWiderThanItsRectangleIsCutAtTheRightEdge) {
     MakeFont(25, FW_THIN, "Jedi Solid");

@@ -111,4 +111,72 @@ TEST_F(GlScreenSurfaceTest, APictureFromABmpIsStretchedOverTheWholeBackBuffer) {
     EXPECT_TRUE(MessageBoxes().empty());
 }
 
+// A picture left out of a frame lets its texture go when it can make its
+// pixels again, and is the same when shown again: as loaded even once its
+// file changed or went, as changed when a lock wrote over it (then it keeps
+// its texture, which nothing else could give back). One shown every frame
+// keeps its texture throughout.
+TEST_F(GlScreenSurfaceTest, APictureLeftOutOfFramesIsTheSameWhenShownAgain) {
+    const imgtest::Picture picture{
+        4, 3,
+        {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff, 0xff000000, 0xffffff00, 0xff00ffff,
+         0xff808080, 0xffff00ff, 0xff102030, 0xffc08040, 0xff40c080}};
+    const imgtest::Picture other{4, 3, std::vector<uint32_t>(12, 0xff204060)};
+    enum class Then { Nothing, LockAndWrite, RewriteFile, DeleteFile };
+    const struct {
+        const char* name;
+        Then then;  // after the picture was first shown
+        unsigned copiesLeftOut;  // textures kept over a frame without the picture
+    } cases[] = {
+        {"untouched", Then::Nothing, 0},
+        {"written by a lock", Then::LockAndWrite, 1},
+        {"file rewritten", Then::RewriteFile, 0},
+        {"file deleted", Then::DeleteFile, 0},
+    };
+    const D3DCOLOR written = 0xff123456;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteBmp("picture.bmp", picture);
+        CScreenSurface screen;
+        IDirect3DSurface9* pSurface = screen.LoadSurface(path);
+        ASSERT_NE(pSurface, nullptr);
+        ShowPicture(screen, pSurface);
+        ShowPicture(screen, pSurface);
+        EXPECT_EQ(LiveSurfaceCopies(), 1u) << "shown in the frame before";
+        const std::vector<uint8_t> loaded = frame;
+        switch (c.then) {
+            case Then::Nothing: break;
+            case Then::LockAndWrite: {
+                D3DLOCKED_RECT locked{};
+                ASSERT_EQ(pSurface->LockRect(&locked, nullptr, 0), D3D_OK);
+                auto* row = static_cast<uint32_t*>(locked.pBits);
+                for (int x = 0; x < picture.width; ++x) row[x] = written;
+                pSurface->UnlockRect();
+                break;
+            }
+            case Then::RewriteFile: WriteBmp("picture.bmp", other); break;
+            case Then::DeleteFile: std::filesystem::remove(path); break;
+        }
+        ShowPicture(screen, pSurface);
+        const std::vector<uint8_t> shown = frame;
+        if (c.then == Then::LockAndWrite) {
+            EXPECT_TRUE(Is(Pixel(0, 0), written));
+            EXPECT_TRUE(Is(Pixel(0, 256), picture.argb[4]));
+        } else {
+            EXPECT_TRUE(testsupport::SameFrame(shown, loaded));
+        }
+
+        pManager->BeginFrame();
+        pManager->EndFrame();
+        EXPECT_EQ(LiveSurfaceCopies(), c.copiesLeftOut);
+        ShowPicture(screen, pSurface);
+        EXPECT_EQ(LiveSurfaceCopies(), 1u);
+        EXPECT_TRUE(testsupport::SameFrame(frame, shown));
+
+        pSurface->Release();
+        EXPECT_EQ(LiveSurfaceCopies(), 0u) << "after the surface went";
+    }
+    EXPECT_TRUE(MessageBoxes().empty());
+}
+
 }  // namespace

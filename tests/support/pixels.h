@@ -50,4 +50,19 @@ inline Rgb PixelOf(const std::vector<uint8_t>& frame, int x, int y) {
     return Rgb{frame[i], frame[i + 1], frame[i + 2]};
 }
 
+// Two frames of the game's size the same to the byte; else the pixel where
+// they first part.
+inline ::testing::AssertionResult SameFrame(const std::vector<uint8_t>& actual,
+                                            const std::vector<uint8_t>& expected) {
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << "frames of " << actual.size() << " and "
+                                             << expected.size() << " bytes";
+    size_t i = 0;
+    while (i < actual.size() && actual[i] == expected[i]) i++;
+    if (i == actual.size()) return ::testing::AssertionSuccess();
+    const size_t pixel = i / 3;
+    return ::testing::AssertionFailure()
+           << "first differs at pixel " << pixel % kFrameWidth << "," << pixel / kFrameWidth;
+}
+
 }  // namespace testsupport

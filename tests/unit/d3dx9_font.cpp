@@ -290,6 +290,24 @@ TEST_F(FontTest, FailedCreationHandsOutNothingAndKeepsNothing) {
     // TearDown finds the device back at one reference.
 }
 
+// A glyph first met once its page is in the texture needs the page back
+// from it; when that fails the glyph is left out, the others still drawn,
+// and it comes the next time.
+TEST_F(FontTest, AGlyphThatCannotJoinItsPageIsLeftOutUntilItCan) {
+    ID3DXFont* pFont = MakeFont(40, FW_BOLD, "Arial");
+    RECT r = {0, 0, 1024, 768};
+    Box first;
+    Draw(pFont, "A", r, 0, &first);
+    ASSERT_EQ(first.quads, 1);
+    FailD3D9Calls(D3D9Call::LockRect);
+    Box failed;
+    Draw(pFont, "\xe9" "A", r, 0, &failed);
+    EXPECT_EQ(failed.quads, 1);
+    Box again;
+    Draw(pFont, "\xe9" "A", r, 0, &again);
+    EXPECT_EQ(again.quads, 2);
+}
+
 TEST_F(FontTest, ReleaseFreesItsTexturesAndTheDevice) {
     ID3DXFont* pFont = MakeFont(40, FW_BOLD, "Arial");
     // Characters beyond the first page's ASCII set go into the pages too.

@@ -175,6 +175,9 @@ bool ReadPresentedWindow(std::vector<uint8_t>* pRgb, UINT* pWidth = nullptr,
 // from the window, for ReadPresentedFrame. Off in a program that never
 // resets the hooks (the game pays for no copy); ResetD3D9 turns it on.
 void KeepPresentedFrames(bool on);
+// How many offscreen surfaces the latest OpenGL device holds a texture of
+// (made by copying them to the back buffer); 0 when there is no such device.
+unsigned LiveSurfaceCopies();
 
 // While on, the OpenGL device's clears and draws reach only the top-left
 // pixel of the back buffer: a frame's cost without the fill, for benchmarks.
