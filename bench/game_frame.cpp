@@ -8,8 +8,8 @@
 //     and then, sweeping the turret and holding the fire button;
 //   the same frame with every clear, draw and copy cut to one pixel, which
 //     leaves the draw path's own cost without the fill;
-//   the main thread's CPU time per frame of play, and the resident memory
-//     at the start of play.
+//   the main thread's CPU time per frame of play and per floor frame, and
+//     the resident memory at the start of play.
 // The kinds of frame take turns in rounds, so a noisy machine shifts them
 // alike; each ratio is taken per round and its median reported. The last
 // lines are one figure each, "name value", for scripts. Run:
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
 
     // ---- rounds of floor, clear-only, play and one-pixel play frames, taking turns
     enum { FLOOR, PRESENT, PLAY, NOFILL, KINDS };
-    std::vector<double> vecAll[KINDS], vecRatio[KINDS], vecCpu;
+    std::vector<double> vecAll[KINDS], vecRatio[KINDS], vecCpu, vecFloorCpu;
     auto playFrame = [&](std::vector<double>* pRound, bool bCpu) {
         Steer(pGame, nFrame++, &bTurning);
         const double fCpu0 = ThreadCpuMs();
@@ -221,9 +221,11 @@ int main(int argc, char** argv) {
     for (int r = 0; r < nRounds; r++) {
         std::vector<double> vecRound[KINDS];
         for (int i = 0; i < FRAMES_PER_ROUND; i++) {
+            const double fCpu0 = ThreadCpuMs();
             const Clock::time_point t0 = Clock::now();
             floor.Frame();
             vecRound[FLOOR].push_back(Ms(t0, Clock::now()));
+            vecFloorCpu.push_back(ThreadCpuMs() - fCpu0);
         }
         for (int i = 0; i < FRAMES_PER_ROUND; i++) {
             const Clock::time_point t0 = Clock::now();
@@ -259,6 +261,10 @@ int main(int argc, char** argv) {
     }
     std::printf("  main thread CPU per frame of play: median %.3f ms  p95 %.3f ms\n", Percentile(vecCpu, 0.5),
                 Percentile(vecCpu, 0.95));
+    // Showing a frame at all costs the main thread too: llvmpipe wakes its
+    // rasterizer threads at each swap.
+    std::printf("  main thread CPU per floor frame:   median %.3f ms  p95 %.3f ms\n", Percentile(vecFloorCpu, 0.5),
+                Percentile(vecFloorCpu, 0.95));
     std::printf("  resident memory at the start of play: %.1f MB\n", fRssMb);
     std::printf("  in play: %d enemy tanks out, %zu scene objects, score %d\n", pGame->nActiveEnemies,
                 pGame->vecGameObjects.size(), g_pPlayerTank ? g_pPlayerTank->nScore : 0);
@@ -278,6 +284,7 @@ int main(int argc, char** argv) {
     std::printf("nofill/floor %.2f\n", Percentile(vecRatio[NOFILL], 0.5));
     std::printf("present/floor %.2f\n", Percentile(vecRatio[PRESENT], 0.5));
     std::printf("mainthread_ms %.2f\n", Percentile(vecCpu, 0.5));
+    std::printf("floor_mainthread_ms %.2f\n", Percentile(vecFloorCpu, 0.5));
     std::printf("startup_ms %.0f\n", fStartup);
     std::printf("rss_mb %.0f\n", fRssMb);
     std::fflush(stdout);
