@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "../../platform/src/d3d9_core.h"
+#include "support/matrices.h"
 
 using platform::d3d9::BoxAround;
 using platform::d3d9::Multiply;
 using platform::d3d9::OutsideClipVolume;
 using platform::d3d9::VertexBox;
+using testsupport::Translation;
 
 namespace {
 
@@ -30,14 +32,6 @@ D3DMATRIX Perspective() {
     m._33 = zf / (zf - zn);
     m._34 = 1;
     m._43 = -zn * zf / (zf - zn);
-    return m;
-}
-
-D3DMATRIX Translation(float x, float y, float z) {
-    D3DMATRIX m;
-    std::memset(&m, 0, sizeof m);
-    m._11 = m._22 = m._33 = m._44 = 1;
-    m._41 = x, m._42 = y, m._43 = z;
     return m;
 }
 
