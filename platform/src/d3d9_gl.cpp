@@ -395,7 +395,7 @@ private:
         GLint x = 0, y = 0;
         GLsizei w = 0, h = 0;
     };
-    void DrawCopy(GLuint texture, const GlRect& d);
+    void DrawCopy(GLuint texture, const GlRect& d, bool linear);
     GlRect PictureIn(int windowWidth, int windowHeight) const;
     GlRect Place(LONG left, LONG top, LONG right, LONG bottom) const;
     // How many of the target's pixels a back-buffer pixel is wide.
@@ -451,7 +451,6 @@ private:
     GLuint windowCopyColour_ = 0;
     int windowCopyWidth_ = 0, windowCopyHeight_ = 0;
     bool windowCopied_ = false;
-    GLuint copyFbo_ = 0;
     GLuint copyTexture_ = 0;
     // The offscreen surfaces that have a texture of their own, each with
     // whether it was copied to the back buffer in the frame being drawn.
@@ -696,7 +695,6 @@ HRESULT GlDevice::Init() {
     glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
     glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
     windowUsable_ = depthBits == 24 && stencilBits == 8 && (!BackBufferHasAlpha() || alphaBits == 8);
-    gl_.GenFramebuffers(1, &copyFbo_);
     glGenTextures(1, &copyTexture_);
     glGenTextures(1, &whiteTexture_);
     const uint32_t white = 0xFFFFFFFF;
@@ -740,7 +738,6 @@ void GlDevice::Shutdown() {
             glDeleteTextures(1, &b.colour);
             gl_.DeleteRenderbuffers(1, &b.depthStencil);
         }
-        gl_.DeleteFramebuffers(1, &copyFbo_);
         glDeleteTextures(1, &copyTexture_);
         gl_.DeleteFramebuffers(1, &windowCopyFbo_);
         gl_.DeleteRenderbuffers(1, &windowCopyColour_);
@@ -976,10 +973,6 @@ void GlDevice::LetUnshownCopiesGo() {
         }
         const RECT& r = s->backendRect;
         freed += static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top) * 4;
-        // The copy framebuffer still holds the last texture copied from,
-        // which would keep its storage alive past the delete.
-        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
-        gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
         DeleteTexture(&s->backendName);
         s->backendChanges = 0;
         s->backendRect = RECT{};
@@ -1067,8 +1060,8 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                      scratch_.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         if (keep) {
             src->backendChanges = src->Changes();
             src->backendRect = sr;
@@ -1084,27 +1077,19 @@ HRESULT GlDevice::DoCopyToBackBuffer(Surface* src, const RECT& sr, const RECT& d
     const GlRect d = Place(dr.left, dr.top, dr.right, dr.bottom);
     const bool linear = filter == D3DTEXF_LINEAR || d.w != dr.right - dr.left ||
                         d.h != dr.bottom - dr.top;
-    if (!linear && d.w == w && d.h == h) {
-        DrawCopy(texture, d);
-        return D3D_OK;
-    }
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
-    gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                             texture, 0);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, Framebuffer(current_));
-    gl_.BlitFramebuffer(0, 0, w, h, d.x, d.y, d.x + d.w, d.y + d.h, GL_COLOR_BUFFER_BIT,
-                        linear ? GL_LINEAR : GL_NEAREST);
-    BindBackBuffer();
+    DrawCopy(texture, d, linear);
     return D3D_OK;
 }
 
-// A copy texel for pixel onto the frame as a quad drawn where it stands. A
+// A copy onto the frame, drawn as a quad over its place there. A
 // framebuffer blit would be the plainer way, but llvmpipe takes it as a
 // change of target: it finishes the frame drawn so far, and the main thread
-// then waits for its rasterizer before drawing on. As for a blit, no render
-// state of the device's touches the copy; what the quad changes is marked
-// for the next draw to give again.
-void GlDevice::DrawCopy(GLuint texture, const GlRect& d) {
+// then waits for its rasterizer before drawing on. The quad samples as the
+// blit would (texel for pixel, or linearly between the texels nearest each
+// pixel's centre, clamped at the edges). As for a blit, no render state of
+// the device's touches the copy; what the quad changes is marked for the
+// next draw to give again.
+void GlDevice::DrawCopy(GLuint texture, const GlRect& d, bool linear) {
     for (GLenum cap : {GL_LIGHTING, GL_COLOR_MATERIAL, GL_FOG, GL_BLEND, GL_ALPHA_TEST, GL_DEPTH_TEST,
                        GL_STENCIL_TEST, GL_CULL_FACE})
         glDisable(cap);
@@ -1119,6 +1104,9 @@ void GlDevice::DrawCopy(GLuint texture, const GlRect& d) {
     enabledUnits_ = 1;
     glBindTexture(GL_TEXTURE_2D, texture);
     boundTexture_[0] = texture;
+    const GLint sampling = linear ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, sampling);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, sampling);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     combiner_[0].valid = false;
     glViewport(d.x, d.y, d.w, d.h);
@@ -1126,8 +1114,7 @@ void GlDevice::DrawCopy(GLuint texture, const GlRect& d) {
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    // The texture's rows run bottom-up, as the viewport's do; each pixel's
-    // centre samples the middle of its own texel.
+    // The texture's rows run bottom-up, as the viewport's do.
     glBegin(GL_TRIANGLE_STRIP);
     glTexCoord2f(0, 0);
     glVertex2f(-1, -1);

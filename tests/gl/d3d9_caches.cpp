@@ -772,9 +772,38 @@ protected:
         const ScreenVertex line[2] = {{100, 700, 0.5f, 1, 0xffffffff, 0, 0},
                                       {900, 700, 0.5f, 1, 0xffffffff, 0, 0}};
         ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(ScreenVertex)), D3D_OK);
+        // Copies of a gradient: texel for pixel, and stretched and filtered.
+        IDirect3DSurface9* pBack = nullptr;
+        ASSERT_EQ(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBack), D3D_OK);
+        for (const auto& c : kGradientCopies) {
+            IDirect3DSurface9* s = nullptr;
+            ASSERT_EQ(d->CreateOffscreenPlainSurface(c.side, c.side, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &s, nullptr),
+                      D3D_OK);
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(s->LockRect(&lr, nullptr, 0), D3D_OK);
+            for (UINT y = 0; y < c.side; y++) {
+                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch);
+                for (UINT x = 0; x < c.side; x++) row[x] = Gradient(x * 64 / c.side, y * 64 / c.side);
+            }
+            ASSERT_EQ(s->UnlockRect(), D3D_OK);
+            const RECT dest = c.dest;
+            EXPECT_EQ(d->StretchRect(s, nullptr, pBack, &dest, c.filter), D3D_OK);
+            s->Release();
+        }
+        pBack->Release();
         ASSERT_EQ(d->EndScene(), D3D_OK);
         ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     }
+
+    // Red across, green down, from (x, y) of a 64-step gradient.
+    static D3DCOLOR Gradient(UINT x, UINT y) { return 0xff000080u | (x * 4) << 16 | (y * 4) << 8; }
+    struct GradientCopy {
+        UINT side;
+        RECT dest;
+        D3DTEXTUREFILTERTYPE filter;
+    };
+    static constexpr GradientCopy kGradientCopies[2] = {{64, {40, 300, 104, 364}, D3DTEXF_NONE},
+                                                         {16, {40, 450, 200, 610}, D3DTEXF_LINEAR}};
 
     static constexpr float kSpriteX = 800, kSpriteY = 500;
     std::vector<uint8_t> frame;
@@ -816,6 +845,16 @@ TEST_P(GlScaledPresentTest, TheWindowShowsTheBackBufferScaledBetweenBlackBars) {
     std::vector<uint8_t> reference;
     ASSERT_NO_FATAL_FAILURE(testsupport::ReadFrame(&reference));
     ASSERT_TRUE(Near(testsupport::PixelOf(reference, 150, 150), kRedRgb, 0));  // it drew at all
+    // The copy texel for pixel, its first row on top; the stretched one
+    // filtered between its corners' colours.
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 0}, std::pair{10, 20}, std::pair{0, 63}}) {
+        const D3DCOLOR c = Gradient(x, y);
+        EXPECT_TRUE(Near(testsupport::PixelOf(reference, 40 + x, 300 + y),
+                         Rgb{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)}, 0))
+            << x << "," << y;
+    }
+    const Rgb middle = testsupport::PixelOf(reference, 120, 530);
+    EXPECT_TRUE(Near(middle, Rgb{128, 128, 128}, 20)) << middle;
     Close();
 
     const WindowCase& w = GetParam();
