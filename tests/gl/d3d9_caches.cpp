@@ -259,13 +259,7 @@ public:
                                                  &pIndices, nullptr),
                       D3D_OK);
         }
-        void* p = nullptr;
-        ASSERT_EQ(pIndices->Lock(0, 0, &p, 0), D3D_OK);
-        const uint16_t b = static_cast<uint16_t>(byBase ? 0 : 4 * square);
-        const uint16_t list[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1),
-                                  uint16_t(b + 3)};
-        std::memcpy(p, list, sizeof list);
-        ASSERT_EQ(pIndices->Unlock(), D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(WriteIndices(byBase ? 0 : square));
         NoTexture();
         pDevice->SetFVF(kWorldFvf);
         pDevice->SetStreamSource(0, pVertices, 0, sizeof(WorldVertex));
