@@ -170,11 +170,12 @@ public:
         return MakeTexture(2, 1, [colour](UINT, UINT, UINT) { return colour; });
     }
 
-    // The frame covered by one quad written once and textured by `t`, its
-    // texture coordinates running from (u0, v0) at the top left to (u1, v1)
-    // at the bottom right: pixel (x, y) samples at u0 + (u1 - u0) * x / 1024,
-    // v0 + (v1 - v0) * y / 768.
+    // The frame covered by one quad written once and textured by `t`, kept
+    // as the case's first texture, its texture coordinates running from
+    // (u0, v0) at the top left to (u1, v1) at the bottom right: pixel (x, y)
+    // samples at u0 + (u1 - u0) * x / 1024, v0 + (v1 - v0) * y / 768.
     void TextureTheFrame(IDirect3DTexture9* t, float u0, float v0, float u1, float v1) {
+        pTextures[0] = t;
         MakeVertices(1, D3DUSAGE_WRITEONLY);
         ScreenVertex* q = Lock(0, 1);
         WriteQuad(q, 0, 0, 1024, 768, kBlue);
@@ -451,10 +452,15 @@ const CacheCase kCases[] = {
          t.MakeVertices(1, D3DUSAGE_WRITEONLY);
          WriteQuad(t.Lock(0, 1), 0, 0, 1024, 768, kBlue);
          t.Unlock();
+         // Both on OpenGL already (uploading one goes through the stages).
+         t.UseTexture(t.pTextures[1]);
+         t.DrawQuads(0, 1);
          t.UseTexture(t.pTextures[0]);
          t.DrawQuads(0, 1);
      },
      [](GlCacheTest& t) {
+         // Between two draws, as the sampler states below.
+         t.DrawQuads(0, 1);
          t.UseTexture(t.pTextures[1]);
          t.DrawQuads(0, 1);
      },
@@ -615,43 +621,28 @@ const CacheCase kCases[] = {
     // A sampler state changed alone, the texture and the stage as they were.
     // Unfiltered, the texels are drawn as they are, clamped or repeated.
     {"address U turned from wrap to clamp",
-     [](GlCacheTest& t) {
-         t.pTextures[0] = t.MakeTexture(2, 1, Columns);
-         t.TextureTheFrame(t.pTextures[0], 0, 0, 2, 1);
-     },
+     [](GlCacheTest& t) { t.TextureTheFrame(t.MakeTexture(2, 1, Columns), 0, 0, 2, 1); },
      [](GlCacheTest& t) { t.DrawAgainWithSampler(D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP); },
      // u 0.39 in the red column either way; u 1.25 repeats red or clamps to green.
      {{200, 384, kRedRgb, kRedRgb, 0}, {640, 384, kRedRgb, kGreenRgb, 0}}},
     {"address V turned from wrap to clamp",
-     [](GlCacheTest& t) {
-         t.pTextures[0] = t.MakeTexture(2, 1, Rows);
-         t.TextureTheFrame(t.pTextures[0], 0, 0, 1, 2);
-     },
+     [](GlCacheTest& t) { t.TextureTheFrame(t.MakeTexture(2, 1, Rows), 0, 0, 1, 2); },
      [](GlCacheTest& t) { t.DrawAgainWithSampler(D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP); },
      {{512, 100, kRedRgb, kRedRgb, 0}, {512, 480, kRedRgb, kGreenRgb, 0}}},
     {"mag filter turned from point to linear",
-     [](GlCacheTest& t) {
-         t.pTextures[0] = t.MakeTexture(2, 1, Columns);
-         t.TextureTheFrame(t.pTextures[0], 0, 0, 1, 1);
-     },
+     [](GlCacheTest& t) { t.TextureTheFrame(t.MakeTexture(2, 1, Columns), 0, 0, 1, 1); },
      [](GlCacheTest& t) { t.DrawAgainWithSampler(D3DSAMP_MAGFILTER, D3DTEXF_LINEAR); },
      // u 0.375: a quarter of a texel from the red one's centre towards the green.
      {{384, 384, kRedRgb, kMostlyRedRgb, 3}}},
     {"min filter turned from point to linear",
-     [](GlCacheTest& t) {
-         t.pTextures[0] = t.MakeTexture(2, 1, Columns);
-         // Two texels to a pixel across, each pixel's centre a quarter of a
-         // texel into a red one.
-         t.TextureTheFrame(t.pTextures[0], 0.125f, 0, 1024.125f, 1);
-     },
+     // Two texels to a pixel across, each pixel's centre a quarter of a
+     // texel into a red one.
+     [](GlCacheTest& t) { t.TextureTheFrame(t.MakeTexture(2, 1, Columns), 0.125f, 0, 1024.125f, 1); },
      [](GlCacheTest& t) { t.DrawAgainWithSampler(D3DSAMP_MINFILTER, D3DTEXF_LINEAR); },
      {{384, 384, kRedRgb, kMostlyRedRgb, 3}}},
     {"mip filter turned from none to point",
-     [](GlCacheTest& t) {
-         t.pTextures[0] = t.MakeTexture(4, 3, Levels);
-         // Two texels to a pixel each way: the second level, once there are mipmaps.
-         t.TextureTheFrame(t.pTextures[0], 0, 0, 512, 384);
-     },
+     // Two texels to a pixel each way: the second level, once there are mipmaps.
+     [](GlCacheTest& t) { t.TextureTheFrame(t.MakeTexture(4, 3, Levels), 0, 0, 512, 384); },
      [](GlCacheTest& t) { t.DrawAgainWithSampler(D3DSAMP_MIPFILTER, D3DTEXF_POINT); },
      {{512, 384, kRedRgb, kGreenRgb, 0}}},
     {"exponential fog of no density, then of some",
