@@ -1,6 +1,10 @@
-// What both Direct3D 9 backends share: resources kept in CPU memory, the
-// device state with Direct3D's defaults, argument checks, and the hooks the
-// null and OpenGL devices fill in.
+// What both Direct3D 9 backends share: the resources, the device state with
+// Direct3D's defaults, argument checks, and the hooks the null and OpenGL
+// devices fill in. Buffers keep their bytes in CPU memory. Textures (the
+// font's glyph pages among them) and surfaces keep their pixels there only
+// while they must: a texture whose pixels OpenGL holds exactly lets them go
+// until a lock reads them back from OpenGL; a picture surface lets them go
+// while it can decode them again from its file's bytes.
 #pragma once
 
 #include <array>

@@ -2,13 +2,19 @@
 // context from SDL2, the fixed-function pipeline set up to behave as
 // Direct3D's. A window at least the back buffer's size is drawn into
 // directly, the picture scaled up to fill it with black bars where its shape
-// differs, and Present only swaps; a smaller one gets the frame drawn in a
-// framebuffer object that Present scales down into it.
+// differs. A smaller window, or one without a 24-bit depth and 8-bit stencil
+// buffer (and alpha, when the back buffer has it), gets the frame drawn in a
+// framebuffer object that Present scales into it. Present blacks out the
+// bars and swaps; then the picture surfaces not shown in that frame let
+// their textures and pixels go (the memory handed back to the system when
+// much went), and the next frame's target is chosen.
 //
 // State is applied lazily: Set* calls only mark what changed, and each draw
 // brings OpenGL up to date. Buffers written once live in GL buffer objects,
 // uploaded when their last lock ends; dynamic ones are drawn from client
-// arrays.
+// arrays. A draw from a buffer written once whose vertices lie wholly beyond
+// one plane of the clip volume is left out. Copies onto the back buffer are
+// drawn as textured quads: a blit would make llvmpipe finish the frame.
 // The Windows types come first: they name APIENTRY as the GL headers accept.
 #include "d3d9_core.h"
 #include "input_state.h"

@@ -1,7 +1,7 @@
 // What the OpenGL device keeps between draws (buffer objects, converted
-// surfaces, texture bindings, combiners, the material, write masks, fog)
-// must follow every change: each case draws a frame, changes one thing,
-// possibly behind the device's back, draws again and reads both frames.
+// surfaces, texture bindings and sampling, combiners, the material, write
+// masks, fog) must follow every change: each case draws a frame, changes one
+// thing, possibly behind the device's back, draws again and reads both frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,18 +145,57 @@ public:
         EXPECT_EQ(pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 2), D3D_OK);
     }
 
-    IDirect3DTexture9* MakeTexture(D3DCOLOR colour) {
+    // A square texture of `levels` levels, `texel(level, x, y)` the colour of each texel.
+    template <class Texel>
+    IDirect3DTexture9* MakeTexture(UINT side, UINT levels, Texel texel) {
         IDirect3DTexture9* t = nullptr;
-        EXPECT_EQ(pDevice->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+        EXPECT_EQ(pDevice->CreateTexture(side, side, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t,
+                                         nullptr),
                   D3D_OK);
-        D3DLOCKED_RECT lr;
-        EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
-        for (int y = 0; y < 2; y++) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch);
-            row[0] = row[1] = colour;
+        if (!t) return nullptr;
+        for (UINT level = 0; level < levels; level++) {
+            const UINT s = std::max(side >> level, 1u);
+            D3DLOCKED_RECT lr;
+            EXPECT_EQ(t->LockRect(level, &lr, nullptr, 0), D3D_OK);
+            for (UINT y = 0; y < s; y++) {
+                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch);
+                for (UINT x = 0; x < s; x++) row[x] = texel(level, x, y);
+            }
+            EXPECT_EQ(t->UnlockRect(level), D3D_OK);
         }
-        EXPECT_EQ(t->UnlockRect(0), D3D_OK);
         return t;
+    }
+
+    IDirect3DTexture9* MakeTexture(D3DCOLOR colour) {
+        return MakeTexture(2, 1, [colour](UINT, UINT, UINT) { return colour; });
+    }
+
+    // The frame covered by one quad written once and textured by `t`, kept
+    // as the case's first texture, its texture coordinates running from
+    // (u0, v0) at the top left to (u1, v1) at the bottom right: pixel (x, y)
+    // samples at u0 + (u1 - u0) * x / 1024, v0 + (v1 - v0) * y / 768.
+    void TextureTheFrame(IDirect3DTexture9* t, float u0, float v0, float u1, float v1) {
+        pTextures[0] = t;
+        MakeVertices(1, D3DUSAGE_WRITEONLY);
+        ScreenVertex* q = Lock(0, 1);
+        WriteQuad(q, 0, 0, 1024, 768, kBlue);
+        for (int i = 0; i < 4; i++) {
+            q[i].u = (i & 1) ? u1 : u0;
+            q[i].v = (i & 2) ? v1 : v0;
+        }
+        Unlock();
+        UseTexture(t);
+        DrawQuads(0, 1);
+    }
+
+    // The quad drawn as in the first frame, then once more after a sampler
+    // state of stage 0 changed. (Keeping the first frame shown in the window
+    // for the read-back makes the device go through every stage again, so
+    // the change comes between two draws.)
+    void DrawAgainWithSampler(D3DSAMPLERSTATETYPE type, DWORD value) {
+        DrawQuads(0, 1);
+        EXPECT_EQ(pDevice->SetSamplerState(0, type, value), D3D_OK);
+        DrawQuads(0, 1);
     }
 
     IDirect3DSurface9* MakeSurface(D3DCOLOR colour, D3DPOOL pool = D3DPOOL_DEFAULT) {
@@ -306,6 +345,15 @@ struct CacheCase {
 
 const Rgb kRedRgb{255, 0, 0}, kGreenRgb{0, 255, 0}, kBlueRgb{0, 0, 255}, kBackRgb{32, 32, 32};
 
+// Textures of two texels a side for the sampler cases: a red column and a
+// green one, a red row and a green one; and one of three levels, red, green
+// and blue, for the mip filter.
+D3DCOLOR Columns(UINT, UINT x, UINT) { return x ? kGreen : kRed; }
+D3DCOLOR Rows(UINT, UINT, UINT y) { return y ? kGreen : kRed; }
+D3DCOLOR Levels(UINT level, UINT, UINT) { return level == 0 ? kRed : level == 1 ? kGreen : kBlue; }
+// A quarter of green filtered into red.
+const Rgb kMostlyRedRgb{191, 64, 0};
+
 const CacheCase kCases[] = {
     {"a buffer written once, locked and written again",
      [](GlCacheTest& t) {
@@ -404,10 +452,15 @@ const CacheCase kCases[] = {
          t.MakeVertices(1, D3DUSAGE_WRITEONLY);
          WriteQuad(t.Lock(0, 1), 0, 0, 1024, 768, kBlue);
          t.Unlock();
+         // Both on OpenGL already (uploading one goes through the stages).
+         t.UseTexture(t.pTextures[1]);
+         t.DrawQuads(0, 1);
          t.UseTexture(t.pTextures[0]);
          t.DrawQuads(0, 1);
      },
      [](GlCacheTest& t) {
+         // Between two draws, as the sampler states below.
+         t.DrawQuads(0, 1);
          t.UseTexture(t.pTextures[1]);
          t.DrawQuads(0, 1);
      },
@@ -565,6 +618,33 @@ const CacheCase kCases[] = {
      },
      [](GlCacheTest& t) { t.DrawIndexedWorldSquare(1, true); },
      {{512, 384, kBackRgb, kRedRgb, 0}}},
+    // A sampler state changed alone, the texture and the stage as they were.
+    // Unfiltered, the texels are drawn as they are, clamped or repeated.
+    {"address U turned from wrap to clamp",
+     [](GlCacheTest& t) { t.TextureTheFrame(t.MakeTexture(2, 1, Columns), 0, 0, 2, 1); },
+     [](GlCacheTest& t) { t.DrawAgainWithSampler(D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP); },
+     // u 0.39 in the red column either way; u 1.25 repeats red or clamps to green.
+     {{200, 384, kRedRgb, kRedRgb, 0}, {640, 384, kRedRgb, kGreenRgb, 0}}},
+    {"address V turned from wrap to clamp",
+     [](GlCacheTest& t) { t.TextureTheFrame(t.MakeTexture(2, 1, Rows), 0, 0, 1, 2); },
+     [](GlCacheTest& t) { t.DrawAgainWithSampler(D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP); },
+     {{512, 100, kRedRgb, kRedRgb, 0}, {512, 480, kRedRgb, kGreenRgb, 0}}},
+    {"mag filter turned from point to linear",
+     [](GlCacheTest& t) { t.TextureTheFrame(t.MakeTexture(2, 1, Columns), 0, 0, 1, 1); },
+     [](GlCacheTest& t) { t.DrawAgainWithSampler(D3DSAMP_MAGFILTER, D3DTEXF_LINEAR); },
+     // u 0.375: a quarter of a texel from the red one's centre towards the green.
+     {{384, 384, kRedRgb, kMostlyRedRgb, 3}}},
+    {"min filter turned from point to linear",
+     // Two texels to a pixel across, each pixel's centre a quarter of a
+     // texel into a red one.
+     [](GlCacheTest& t) { t.TextureTheFrame(t.MakeTexture(2, 1, Columns), 0.125f, 0, 1024.125f, 1); },
+     [](GlCacheTest& t) { t.DrawAgainWithSampler(D3DSAMP_MINFILTER, D3DTEXF_LINEAR); },
+     {{384, 384, kRedRgb, kMostlyRedRgb, 3}}},
+    {"mip filter turned from none to point",
+     // Two texels to a pixel each way: the second level, once there are mipmaps.
+     [](GlCacheTest& t) { t.TextureTheFrame(t.MakeTexture(4, 3, Levels), 0, 0, 512, 384); },
+     [](GlCacheTest& t) { t.DrawAgainWithSampler(D3DSAMP_MIPFILTER, D3DTEXF_POINT); },
+     {{512, 384, kRedRgb, kGreenRgb, 0}}},
     {"exponential fog of no density, then of some",
      [](GlCacheTest& t) {
          t.Device()->SetRenderState(D3DRS_FOGENABLE, TRUE);
