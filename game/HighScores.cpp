@@ -85,21 +85,22 @@ static int ScoreValue(const char* szScore) {
     return static_cast<int>(llValue);
 }
 
-// One word of a row as it goes back into the file: control characters and
-// bytes outside printable ASCII become '?', so a row stays one line of two
-// words however the file was damaged.
-static std::string PrintableWord(const char* szWord) {
+// One word of a row as it goes back into the file: control characters
+// become '?', so a row stays one line of two words however the file was
+// damaged; every other byte is kept, such as those of a name in UTF-8
+// written into the file by hand.
+static std::string WrittenWord(const char* szWord) {
     std::string strWord(szWord);
     for (char& c : strWord) {
         const unsigned char uc = static_cast<unsigned char>(c);
-        if (uc < 0x21 || uc > 0x7e) c = '?';
+        if (uc < 0x20 || uc == 0x7f) c = '?';
     }
     return strWord;
 }
 
 static bool WriteRow(FILE* pFile, const char* szName, const char* szScore) {
-    return std::fprintf(pFile, "%s %s\n", PrintableWord(szName).c_str(),
-                        PrintableWord(szScore).c_str()) >= 0;
+    return std::fprintf(pFile, "%s %s\n", WrittenWord(szName).c_str(),
+                        WrittenWord(szScore).c_str()) >= 0;
 }
 
 static bool WriteNewRow(FILE* pFile) {

@@ -193,9 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"FullTableLeavesElevenLines", TenRows(), 51, TenRows(9) + "NEW 51\nP9 50\n"},
         WriteCase{"HugeScoreRanksAbove", "BIG 99999999999999999999\nA 100\n", 500,
                   "BIG 99999999999999999999\nNEW 500\nA 100\n"},
-        // A damaged row goes back as one line of two printable words.
+        // A damaged row goes back as one line of two words.
         WriteCase{"ControlCharactersBecomeQuestionMarks", "A\x01\x1b\x7f 1\x02\n", 0,
-                  "A??? 1?\nNEW 0\n"}),
+                  "A??? 1?\nNEW 0\n"},
+        // A name written by hand keeps its letters, whatever their bytes.
+        WriteCase{"Utf8NameKept", "ZO\xc3\x8b 500\nJOS\xc3\x89 300\n", 400,
+                  "ZO\xc3\x8b 500\nNEW 400\nJOS\xc3\x89 300\n"},
+        WriteCase{"OnlyControlBytesAmongOthersReplaced", "\xff\x80Z\xc3\x8b\x01\x7f 5\x1b\xe2\x82\xac\n", 9,
+                  "NEW 9\n\xff\x80Z\xc3\x8b?? 5?\xe2\x82\xac\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every way the new table can fail to reach the disk leaves the old table
