@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/GameState.h"
+#include "platform/replace_file.h"
 #include "shell/Colours.h"
 #include "shell/WinMain.h"
 
@@ -32,13 +33,12 @@ void InitialiseScoreTable() {
                     OUT_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, "Arial", &g_pScoreFont);
 }
 
-bool ReadScoreFile() {
+// Reads the table from the file at `szPath`; false when the file cannot be
+// opened or a read fails, with the rows read until then.
+static bool ReadTable(const char* szPath) {
     g_nScoreCount = 0;
-    FILE* pFile = std::fopen(g_szScoreFile, "rt");
-    if (!pFile) {
-        g_scoreReadNotice.Show("Can't read the score file", "Error");
-        return false;
-    }
+    FILE* pFile = std::fopen(szPath, "rt");
+    if (!pFile) return false;
 
     int nRow = 0;
     bool bReadFailed = false;
@@ -69,11 +69,13 @@ bool ReadScoreFile() {
     }
     g_nScoreCount = nRow;
     std::fclose(pFile);
-    if (bReadFailed) {
-        g_scoreReadNotice.Show("Can't read the score file", "Error");
-        return false;
-    }
-    return true;
+    return !bReadFailed;
+}
+
+bool ReadScoreFile() {
+    if (ReadTable(g_szScoreFile)) return true;
+    g_scoreReadNotice.Show("Can't read the score file", "Error");
+    return false;
 }
 
 // A score as it ranks: the leading decimal number of its text (0 without
@@ -85,21 +87,22 @@ static int ScoreValue(const char* szScore) {
     return static_cast<int>(llValue);
 }
 
-// One word of a row as it goes back into the file: control characters and
-// bytes outside printable ASCII become '?', so a row stays one line of two
-// words however the file was damaged.
-static std::string PrintableWord(const char* szWord) {
+// One word of a row as it goes back into the file: control characters
+// become '?', so a row stays one line of two words however the file was
+// damaged; every other byte is kept, such as those of a name in UTF-8
+// written into the file by hand.
+static std::string WrittenWord(const char* szWord) {
     std::string strWord(szWord);
     for (char& c : strWord) {
         const unsigned char uc = static_cast<unsigned char>(c);
-        if (uc < 0x21 || uc > 0x7e) c = '?';
+        if (uc < 0x20 || uc == 0x7f) c = '?';
     }
     return strWord;
 }
 
 static bool WriteRow(FILE* pFile, const char* szName, const char* szScore) {
-    return std::fprintf(pFile, "%s %s\n", PrintableWord(szName).c_str(),
-                        PrintableWord(szScore).c_str()) >= 0;
+    return std::fprintf(pFile, "%s %s\n", WrittenWord(szName).c_str(),
+                        WrittenWord(szScore).c_str()) >= 0;
 }
 
 static bool WriteNewRow(FILE* pFile) {
@@ -123,21 +126,33 @@ static bool WriteTable(FILE* pFile) {
     return std::fflush(pFile) == 0 && !std::ferror(pFile);
 }
 
-void WriteScoreFile() {
-    // The table goes to a file of its own first and replaces "score.txt"
-    // only once all of it is written: the old table survives a failed write
-    // and a game that dies half way through one.
-    const std::string strTemporary = std::string(g_szScoreFile) + ".new";
-    const int nPendingScore = g_nPendingScore;
-    bool bWritten = false;
+// Replaces the table in `strTarget` with the one it holds now and the
+// pending row, holding the lock that every copy of the game takes to write
+// it: a row another copy wrote since the name entry began stays.
+static bool ReplaceTable(const std::string& strTarget) {
+    // Opening the file for writing is also the test that it may be
+    // written: one that may not keeps its table.
+    const platform::FileLock lock(strTarget);
+    if (!lock.IsOpen() || !ReadTable(strTarget.c_str())) return false;
+
+    // The table goes to a file of its own first and replaces the old one
+    // only once all of it is on the disk: the old table survives a failed
+    // write, a game that dies half way through one, and a power cut.
+    const std::string strTemporary = strTarget + ".new";
     FILE* pFile = std::fopen(strTemporary.c_str(), "w");
-    if (pFile) {
-        bWritten = WriteTable(pFile);
-        bWritten = std::fclose(pFile) == 0 && bWritten;
-        bWritten = bWritten && std::rename(strTemporary.c_str(), g_szScoreFile) == 0;
-        if (!bWritten) std::remove(strTemporary.c_str());
-    }
-    if (!bWritten) {
+    if (!pFile) return false;
+    bool bWritten = WriteTable(pFile) && platform::FlushToDisk(pFile);
+    bWritten = std::fclose(pFile) == 0 && bWritten;
+    bWritten = bWritten && std::rename(strTemporary.c_str(), strTarget.c_str()) == 0;
+    if (!bWritten) std::remove(strTemporary.c_str());
+    return bWritten;
+}
+
+void WriteScoreFile() {
+    const int nPendingScore = g_nPendingScore;
+    // A score file that is a link stays one: the table it points at is
+    // replaced.
+    if (!ReplaceTable(platform::FollowLinks(g_szScoreFile))) {
         // Nothing was written: the score is still the player's to keep.
         g_nPendingScore = nPendingScore;
         MessageBox(nullptr, "Can't write in the score file", "Error", MB_OK);

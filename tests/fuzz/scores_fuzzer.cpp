@@ -4,8 +4,9 @@
 // that is there and gives at most ten rows of two words, each a string
 // inside its field; the name being typed stays within its length; and the
 // table read back is the one written: the rows read at first in their order,
-// the new row among them once, cut to ten. (Every character a row may not
-// show compares as '?': the writer may put that in their place.)
+// the new row among them once, cut to ten. (Every control character
+// compares as '?': the writer puts that in its place, and keeps every other
+// byte.)
 //
 // Input: four bytes of score, one byte of key count, the keys, then the file.
 #include <algorithm>
@@ -29,7 +30,7 @@ struct Row {
 std::string Shown(const char* sz) {
     std::string s(sz);
     for (char& c : s)
-        if (!std::isgraph(static_cast<unsigned char>(c))) c = '?';
+        if (std::iscntrl(static_cast<unsigned char>(c))) c = '?';
     return s;
 }
 

@@ -1,13 +1,19 @@
 // The high-score file, the qualifying rule, the name entry and the score
 // screens' text.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,7 +55,10 @@ protected:
         g_nLastKey = 0;
         g_scoreReadNotice.Rearm();
     }
-    void TearDown() override { pt::ResetWin32(); }
+    void TearDown() override {
+        pt::ResetWin32();
+        if (geteuid() == 0) setfsuid(0);  // after ActAsAnOrdinaryUser
+    }
 
     // Each key pressed down for one frame of the name entry.
     static void Type(std::initializer_list<int> keys) {
@@ -193,10 +202,26 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"FullTableLeavesElevenLines", TenRows(), 51, TenRows(9) + "NEW 51\nP9 50\n"},
         WriteCase{"HugeScoreRanksAbove", "BIG 99999999999999999999\nA 100\n", 500,
                   "BIG 99999999999999999999\nNEW 500\nA 100\n"},
-        // A damaged row goes back as one line of two printable words.
+        // A damaged row goes back as one line of two words.
         WriteCase{"ControlCharactersBecomeQuestionMarks", "A\x01\x1b\x7f 1\x02\n", 0,
-                  "A??? 1?\nNEW 0\n"}),
+                  "A??? 1?\nNEW 0\n"},
+        // A name written by hand keeps its letters, whatever their bytes.
+        WriteCase{"Utf8NameKept", "ZO\xc3\x8b 500\nJOS\xc3\x89 300\n", 400,
+                  "ZO\xc3\x8b 500\nNEW 400\nJOS\xc3\x89 300\n"},
+        WriteCase{"OnlyControlBytesAmongOthersReplaced", "\xff\x80Z\xc3\x8b\x01\x7f 5\x1b\xe2\x82\xac\n", 9,
+                  "NEW 9\n\xff\x80Z\xc3\x8b?? 5?\xe2\x82\xac\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Makes the file permissions of the scratch folder bind this test: root
+// passes them by, so a test run as root takes another user's identity for
+// file access until it ends (TearDown). False when that cannot be had.
+bool ActAsAnOrdinaryUser(const ScratchFolder& f) {
+    if (geteuid() != 0) return true;
+    const uid_t nobody = 65534;
+    std::filesystem::permissions(f.path(), std::filesystem::perms::all);  // the folder stays writable
+    setfsuid(nobody);
+    return static_cast<uid_t>(setfsuid(nobody)) == nobody;  // it tells the identity it replaced
+}
 
 // Every way the new table can fail to reach the disk leaves the old table
 // as it was, no half-written file beside it, the box, and the score pending.
@@ -214,6 +239,7 @@ TEST_P(WriteFailure, KeepsTheOldTableAndSaysSo) {
     IsHighScore(70);
     std::strcpy(g_szPlayerName, "NEW");
     GetParam().spoil(folder);
+    if (IsSkipped()) return;
     WriteScoreFile();
     ASSERT_EQ(pt::MessageBoxes().size(), 1u);
     EXPECT_EQ(pt::MessageBoxes()[0].text, "Can't write in the score file");
@@ -241,6 +267,15 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailureCase{"NoRoomForTheNewTable",
                          [](const ScratchFolder& f) { std::filesystem::create_directory(f.path() / "score.txt.new"); },
                          "A 100\nB 50\n"},
+        // A file that may not be opened for writing is not replaced either.
+        WriteFailureCase{"ScoreFileIsReadOnly",
+                         [](const ScratchFolder& f) {
+                             std::filesystem::permissions(f.path() / "score.txt", std::filesystem::perms::owner_read |
+                                                                                      std::filesystem::perms::group_read |
+                                                                                      std::filesystem::perms::others_read);
+                             if (!ActAsAnOrdinaryUser(f)) GTEST_SKIP() << "root cannot take another user's file access";
+                         },
+                         "A 100\nB 50\n"},
         // Nothing can take the old file's place.
         WriteFailureCase{"ScoreFileIsAFolder",
                          [](const ScratchFolder& f) {
@@ -249,6 +284,122 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What another copy of the game does to the table file: a new file renamed
+// over it.
+void ReplaceFile(const std::filesystem::path& table, const std::string& text) {
+    const auto other = table.string() + ".other";
+    std::ofstream(other, std::ios::binary) << text;
+    std::filesystem::rename(other, table);
+}
+
+// Every file under the folder, and whether it is a link.
+std::map<std::string, bool> Files(const ScratchFolder& f) {
+    std::map<std::string, bool> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(f.path()))
+        files[entry.path().lexically_relative(f.path()).string()] = entry.is_symlink();
+    return files;
+}
+
+// The score file as people keep it: the new row reaches the file that holds
+// the table, as it is at Enter, and the folder keeps its files and links.
+struct KeptFileCase {
+    const char* name;
+    // Lays out "score.txt" with the rows "A 100" and "B 50"; gives the file
+    // that holds them, relative to the folder.
+    std::function<std::string(const ScratchFolder&)> arrange;
+    // What another copy writes there between the name entry's start and Enter.
+    std::string meanwhile;
+    std::string written;
+};
+
+class KeptFile : public HighScoreTest, public ::testing::WithParamInterface<KeptFileCase> {};
+
+TEST_P(KeptFile, TakesTheNewRowWhereTheTableIs) {
+    const std::string table = GetParam().arrange(folder);
+    const auto files = Files(folder);
+    SetGameState(STATE_ENTER_NAME);
+    ASSERT_TRUE(IsHighScore(70));
+    if (!GetParam().meanwhile.empty()) ReplaceFile(folder.path() / table, GetParam().meanwhile);
+    Type({'N', 'E', 'W', VK_RETURN});
+    EXPECT_EQ(folder.Read(table), GetParam().written);
+    EXPECT_EQ(Files(folder), files);
+    EXPECT_EQ(g_nPendingScore, -1);
+    EXPECT_TRUE(pt::MessageBoxes().empty());
+}
+
+// "score.txt" a link to a table in a folder of its own.
+std::string LinkedTable(const ScratchFolder& f) {
+    std::filesystem::create_directory(f.path() / "tables");
+    f.Write("tables/best.txt", "A 100\nB 50\n");
+    std::filesystem::remove(f.path() / "score.txt");
+    std::filesystem::create_symlink("tables/best.txt", f.path() / "score.txt");
+    return "tables/best.txt";
+}
+
+std::string PlainTable(const ScratchFolder& f) {
+    f.Write("score.txt", "A 100\nB 50\n");
+    return "score.txt";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeptFile,
+    ::testing::Values(
+        KeptFileCase{"LinkIsFollowed", LinkedTable, "", "A 100\nNEW 70\nB 50\n"},
+        // An absolute link to a link, which is read from its own folder.
+        KeptFileCase{"LinkToALink",
+                     [](const ScratchFolder& f) {
+                         LinkedTable(f);
+                         std::filesystem::create_symlink("best.txt", f.path() / "tables/current");
+                         std::filesystem::remove(f.path() / "score.txt");
+                         std::filesystem::create_symlink(f.path() / "tables/current", f.path() / "score.txt");
+                         return std::string("tables/best.txt");
+                     },
+                     "", "A 100\nNEW 70\nB 50\n"},
+        KeptFileCase{"RowOfAnotherCopyStays", PlainTable, "A 100\nOTHER 80\nB 50\n",
+                     "A 100\nOTHER 80\nNEW 70\nB 50\n"},
+        KeptFileCase{"RowOfAnotherCopyThroughALinkStays", LinkedTable, "OTHER 200\nA 100\nB 50\n",
+                     "OTHER 200\nA 100\nNEW 70\nB 50\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The score file opened for writing and locked, as another copy of the game
+// holds it while it replaces the table.
+int LockScoreFile() {
+    const int fd = open("score.txt", O_WRONLY);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX), 0);
+    return fd;
+}
+
+// A copy that has to wait for the score file must write into the table as
+// the file holds it once its turn comes, though the file it waited on has
+// been replaced, and a third copy has locked the new one and read it before
+// the first let go.
+TEST_F(HighScoreTest, ACopyWaitingForAnotherWritesIntoTheTableItLeaves) {
+    folder.Write("score.txt", "A 100\nB 50\n");
+    ASSERT_TRUE(ReadScoreFile());
+    IsHighScore(70);
+    std::strcpy(g_szPlayerName, "NEW");
+
+    std::promise<void> locked;
+    std::thread others([&] {
+        const int first = LockScoreFile();
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the game waits meanwhile
+        ReplaceFile(folder.path() / "score.txt", "A 100\nOTHER 80\nB 50\n");
+        const int third = LockScoreFile();
+        const std::string read = folder.Read("score.txt");
+        close(first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ReplaceFile(folder.path() / "score.txt", read + "THIRD 10\n");
+        close(third);
+    });
+    locked.get_future().wait();
+    WriteScoreFile();
+    others.join();
+    EXPECT_EQ(folder.Read("score.txt"), "A 100\nOTHER 80\nNEW 70\nB 50\nTHIRD 10\n");
+    EXPECT_TRUE(pt::MessageBoxes().empty());
+}
 
 // Runs `body` in a child process; false when it has not finished in time.
 bool FinishesWithin(std::chrono::seconds limit, const std::function<void()>& body) {
