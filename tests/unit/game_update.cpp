@@ -34,13 +34,15 @@ D3DXVECTOR3 ToView(const D3DMATRIX& view, const D3DXVECTOR3& p) {
 
 class UpdateTest : public LoadedGameTest {
 protected:
-    // Play with the countdown over and no key or button held.
+    // Play with the countdown over and no key or button held; a tower met in
+    // an earlier test's last pass keeps no frame from recording the tank.
     void StartPlaying() {
         SetGameState(STATE_PLAYING);
         SetInputMode(INPUT_MODE_PLAYING);
         SetPauseState(0);
         g_bPlayStarted = true;
         g_bRestartGetReady = false;
+        g_bHitTower = false;
     }
     void Frame() {
         platform::testing::AdvanceFakeClockMs(16);
@@ -605,5 +607,97 @@ TEST_F(PlayFrameTest, WinningTheFifthLevelReachesTheNameEntryInTheSameUpdate) {
     EXPECT_EQ(game.GetLevel(), 5) << "the level stays the last until the menu";
     EXPECT_EQ(game.nFlagsLeft, FLAG_COUNT) << "the flags are back";
 }
+
+// ---------------------------------------------------------------- a death in contact
+
+// What the player's tank touches, as last drawn, when its health is used up.
+enum Contact { TOUCHES_ENEMY_TANK, TOUCHES_TOWER, TOUCHES_TWO_TOUCHING_TANKS };
+
+struct ContactCase {
+    const char* name;
+    Contact contact;
+    bool dies;
+};
+
+class ContactFrame : public PlayFrameTest, public ::testing::WithParamInterface<ContactCase> {
+protected:
+    static D3DXVECTOR3 TankAt(int i) {
+        D3DXVECTOR3 v;
+        g_pEnemyTanks[i]->GetPosition(v);
+        return v;
+    }
+    static ::testing::AssertionResult SameGroundSpot(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float tol) {
+        return VecNear(D3DXVECTOR3(a.x, 0, a.z), D3DXVECTOR3(b.x, 0, b.z), tol);
+    }
+};
+
+// The collisions of a frame see the boxes of the last drawing, taken where the
+// tank died; a push-back then must not take it back there from its start.
+TEST_P(ContactFrame, ADeathEndsTheFrameAtTheStartsAndOtherwiseThePushBackActs) {
+    const ContactCase& c = GetParam();
+    game.nActiveEnemies = 2;
+    game.ActivateEnemies();
+    // Out in the field with the enemy tanks on it, or at the foot of a tower.
+    const D3DXVECTOR3 vSpot = c.contact == TOUCHES_TOWER ? D3DXVECTOR3(265, 0, -280) : D3DXVECTOR3(50.8f, 0, 6.7f);
+    g_pPlayerTank->vVelocity = D3DXVECTOR3(0, 0, 0);
+    g_pPlayerTank->SetPosition(vSpot);
+    auto PlaceEnemy = [](int i, D3DXVECTOR3 v) {
+        v.y = g_pTerrain->getHeight(v.x, v.z) + 2.0f;
+        g_pEnemyTanks[i]->SetPosition(v);
+    };
+    if (c.contact != TOUCHES_TOWER) PlaceEnemy(0, vSpot + D3DXVECTOR3(0, 0, 8));
+    if (c.contact == TOUCHES_TWO_TOUCHING_TANKS) PlaceEnemy(1, vSpot + D3DXVECTOR3(4, 0, 14));
+    // Before the countdown ends nothing meets anything; these frames fill the
+    // position history with the spot.
+    g_bPlayStarted = false;
+    for (int i = 0; i < 3; i++) Frame();
+    game.Render();
+    AABB boxPlayer, boxOther;
+    g_pPlayerTank->GetBoundingBox(boxPlayer);
+    if (c.contact == TOUCHES_TOWER)
+        game.vecTowers[0]->GetBoundingBox(boxOther);
+    else
+        g_pEnemyTanks[0]->GetBoundingBox(boxOther);
+    ASSERT_TRUE(BoxesOverlap(&boxPlayer, &boxOther)) << "the tank touches what it should";
+    if (c.contact == TOUCHES_TWO_TOUCHING_TANKS) {
+        AABB boxSecond;
+        g_pEnemyTanks[1]->GetBoundingBox(boxSecond);
+        ASSERT_TRUE(BoxesOverlap(&boxOther, &boxSecond)) << "the enemy tanks touch";
+    }
+    const D3DXVECTOR3 vStart = game.vPlayerStart;
+    g_bPlayStarted = true;
+    g_pPlayerTank->fHealth = c.dies ? 0.0f : 100.0f;
+    g_pPlayerTank->vVelocity = D3DXVECTOR3(3, 0, 3);  // a tank not pushed back would move on
+
+    Frame();
+
+    EXPECT_EQ(g_pPlayerTank->nLives, c.dies ? PLAYER_LIVES - 1 : PLAYER_LIVES);
+    EXPECT_TRUE(VecNear(g_pPlayerTank->vVelocity, D3DXVECTOR3(0, 0, 0), 0)) << "pushed back";
+    if (!c.dies) {
+        EXPECT_TRUE(SameGroundSpot(PlayerAt(), vSpot, 1e-3f)) << "back where it stood";
+        if (c.contact == TOUCHES_TWO_TOUCHING_TANKS) {
+            EXPECT_TRUE(SameGroundSpot(TankAt(0), vSpot + D3DXVECTOR3(0, 0, 8), 1e-3f)) << "the lower tank went back";
+        }
+        return;
+    }
+    const float fStep = ENEMY_TANK_SPEED + 0.01f;  // an enemy tank's chasing step, and a little
+    EXPECT_TRUE(SameGroundSpot(PlayerAt(), vStart, 1e-3f)) << "the tank is back at its start";
+    for (int i = 0; i < 2; i++) EXPECT_TRUE(SameGroundSpot(TankAt(i), game.vEnemyStart[i], fStep)) << "tank " << i;
+
+    // Drawn there, it stays there.
+    game.Render();
+    Frame();
+    EXPECT_TRUE(SameGroundSpot(PlayerAt(), vStart, 1e-3f)) << "a frame later";
+    for (int i = 0; i < 2; i++) EXPECT_TRUE(SameGroundSpot(TankAt(i), game.vEnemyStart[i], 2 * fStep)) << "tank " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ContactFrame,
+                         ::testing::Values(ContactCase{"DiesTouchingAnEnemyTank", TOUCHES_ENEMY_TANK, true},
+                                           ContactCase{"DiesTouchingATower", TOUCHES_TOWER, true},
+                                           ContactCase{"DiesTouchingTwoTouchingTanks", TOUCHES_TWO_TOUCHING_TANKS, true},
+                                           ContactCase{"LivesTouchingAnEnemyTank", TOUCHES_ENEMY_TANK, false},
+                                           ContactCase{"LivesTouchingATower", TOUCHES_TOWER, false},
+                                           ContactCase{"LivesTouchingTwoTouchingTanks", TOUCHES_TWO_TOUCHING_TANKS, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
