@@ -14,6 +14,7 @@
 #include "game/Controls.h"
 #include "game/HighScores.h"
 #include "game_core_fixture.h"
+#include "scratch_folder.h"
 #include "render/ParticleSystem.h"
 #include "render/Terrain.h"
 #include "shell/Colours.h"
@@ -699,5 +700,75 @@ INSTANTIATE_TEST_SUITE_P(Table, ContactFrame,
                                            ContactCase{"LivesTouchingATower", TOUCHES_TOWER, false},
                                            ContactCase{"LivesTouchingTwoTouchingTanks", TOUCHES_TWO_TOUCHING_TANKS, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a name typed, then a new game
+
+// Hands the queued key messages to the window, whose records the name entry reads.
+void DeliverKeyMessages() {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
+
+void ExpectNoControlFlag() {
+    const std::pair<const char*, bool*> flags[] = {
+        {"forward", &g_bForward},        {"backward", &g_bBackward}, {"turn left", &g_bTurnLeft},
+        {"turn right", &g_bTurnRight},   {"brake", &g_bBrake},       {"tower left", &g_bTowerLeft},
+        {"tower right", &g_bTowerRight}, {"canon up", &g_bCanonUp},  {"canon down", &g_bCanonDown},
+        {"fire", &g_bFire}};
+    for (const auto& flag : flags) EXPECT_FALSE(*flag.second) << flag.first;
+}
+
+// The name is typed as a quick typist does, each key still held while the
+// next goes down: the play keys in it, P among them, act on the name only,
+// and the next game plays, unpaused, with no control of the name's set.
+TEST_F(PlayFrameTest, TheKeysOfANameActOnTheNameOnly) {
+    Frame();  // play, with what it draws from the run folder
+    {
+        ScratchFolder scores;  // the name's row goes to a table of this test's own
+        g_pPlayerTank->nScore = 30;
+        g_pPlayerTank->nLives = 0;
+        Frame();  // the game ends
+        Frame();  // the empty table has room
+        ASSERT_EQ(GetGameState(), STATE_ENTER_NAME);
+
+        const int nameKeys[] = {'W', 'A', 'S', 'D', VK_SPACE, 'P', VK_RETURN};
+        int nHeld = 0;
+        for (int vk : nameKeys) {
+            pt::PressKey(vk);
+            DeliverKeyMessages();
+            Frame();
+            if (nHeld) pt::ReleaseKey(nHeld);
+            DeliverKeyMessages();
+            nHeld = vk;
+            EXPECT_EQ(GetPauseState(), 0) << "after key " << vk;
+        }
+        pt::ReleaseKey(nHeld);
+        DeliverKeyMessages();
+        ASSERT_EQ(GetGameState(), STATE_SCORES);
+        EXPECT_EQ(scores.Read("score.txt"), "WASDP 30\n");
+    }
+    ExpectNoControlFlag();
+
+    // Back to the menu and into a new game, which starts on the frame after G.
+    Frame();
+    for (int vk : {'B', 'G'}) {
+        pt::PressKey(vk);
+        Frame();
+        pt::ReleaseKey(vk);
+    }
+    ASSERT_EQ(GetGameState(), STATE_MENU);
+    Frame();
+    ASSERT_EQ(GetGameState(), STATE_PLAYING);
+    EXPECT_EQ(GetPauseState(), 0);
+    EXPECT_EQ(GetInputMode(), INPUT_MODE_PLAYING) << "the frame played";
+    ExpectNoControlFlag();
+    EXPECT_TRUE(VecNear(g_pPlayerTank->vThrust, D3DXVECTOR3(0, 0, 0), 0)) << "no control acted";
+
+    // Play answers its keys: Esc asks to leave.
+    pt::PressKey(VK_ESCAPE);
+    Frame();
+    pt::ReleaseKey(VK_ESCAPE);
+    EXPECT_EQ(GetGameState(), STATE_EXIT_CONFIRM);
+}
 
 }  // namespace
