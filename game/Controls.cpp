@@ -36,6 +36,10 @@ static void HandlePlayingInput() {
     g_bForward = g_bBackward = g_bTurnLeft = g_bTurnRight = g_bBrake = false;
     g_bTowerLeft = g_bTowerRight = g_bCanonUp = g_bCanonDown = g_bFire = false;
 
+    // The play mode lingers after a game ends, through the name entry, where
+    // the keys are letters of the name: they drive, fire and pause only in play.
+    if (GetGameState() != STATE_PLAYING) return;
+
     if (KeyDown(DIK_F2)) g_nCameraMode = CAMERA_MODE_CHASE;
     if (KeyDown(DIK_W)) g_bForward = true;
     if (KeyDown(DIK_S)) g_bBackward = true;
@@ -53,11 +57,8 @@ static void HandlePlayingInput() {
     if (g_pMouseManager->IsButtonDown(0)) g_bFire = true;
 
     if (KeyDown(DIK_P)) SetPauseState(1);
-
-    if (GetGameState() == STATE_PLAYING) {
-        if (KeyDown(DIK_ESCAPE)) SetGameState(STATE_EXIT_CONFIRM);
-        PlayGameSound((g_bBackward || g_bForward) ? SOUND_TANK : SOUND_IDLE);
-    }
+    if (KeyDown(DIK_ESCAPE)) SetGameState(STATE_EXIT_CONFIRM);
+    PlayGameSound((g_bBackward || g_bForward) ? SOUND_TANK : SOUND_IDLE);
 }
 
 void HandleInput() {

@@ -60,11 +60,18 @@ void CGame::CheckPlayerDeath() {
     if (g_pPlayerTank->nLives > 0) {
         if (g_pPlayerTank->fHealth > 0.0f) return;
         g_pPlayerTank->SetPosition(vPlayerStart);
+        // This frame's collisions still see the boxes drawn where the tank
+        // died, and a push-back sends a tank to where it stood before: after
+        // a death, that is its start, for the enemy tanks too.
+        for (D3DXVECTOR3& vPast : vPositionHistory) g_pPlayerTank->GetPosition(vPast);
         vPlayerStart.y = g_pTerrain->getHeight(vPlayerStart.x, vPlayerStart.z) + 10.0f;
         AddRespawnParticles(vPlayerStart);
         g_pPlayerTank->fHealth = static_cast<float>(FULL_HEALTH);
         g_pPlayerTank->nLives = g_pPlayerTank->nLives - 1;
-        for (int i = 0; i < ENEMY_TANK_COUNT; i++) g_pEnemyTanks[i]->SetPosition(vEnemyStart[i]);
+        for (int i = 0; i < ENEMY_TANK_COUNT; i++) {
+            g_pEnemyTanks[i]->SetPosition(vEnemyStart[i]);
+            vEnemyLastPosition[i] = vEnemyStart[i];
+        }
     } else if (g_pPlayerTank->nLives == 0) {
         SetGameState(STATE_HIGH_SCORE_CHECK);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "game/Controls.h"
@@ -97,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"PausedIgnoresP", INPUT_MODE_PAUSED, STATE_PLAYING, {'P', 'W'}, STATE_PLAYING, 1},
         ModeCase{"PlayEscAsksToLeave", INPUT_MODE_PLAYING, STATE_PLAYING, {VK_ESCAPE}, STATE_EXIT_CONFIRM, 0},
         ModeCase{"PlayPPauses", INPUT_MODE_PLAYING, STATE_PLAYING, {'P'}, STATE_PLAYING, 1},
-        // In the name entry the play mode lingers: P still pauses, Esc does nothing.
-        ModeCase{"NameEntryEscIgnored", INPUT_MODE_PLAYING, STATE_ENTER_NAME, {VK_ESCAPE, 'P'}, STATE_ENTER_NAME, 1},
+        // In the name entry the play mode lingers: neither Esc nor P acts there.
+        ModeCase{"NameEntryEscAndPIgnored", INPUT_MODE_PLAYING, STATE_ENTER_NAME, {VK_ESCAPE, 'P'}, STATE_ENTER_NAME, 0},
         ModeCase{"UnknownModeReadsNothing", 9, STATE_SCORES, {'B'}, STATE_SCORES, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -175,6 +176,42 @@ TEST_F(ControlsTest, PausedControlsLeaveThePlayFlagsAsThePauseFrameLeftThem) {
         for (bool* f : all) EXPECT_EQ(*f, held) << "flag #" << (f - all[0]);
     }
 }
+
+// Once a game has ended the play mode lingers until a screen picks its own:
+// on the frames of the high-score check, of the name entry (where the keys
+// are the name's letters) and of the first game-over frame, the play keys
+// and the mouse drive, fire, pause and turn the camera no more, and the
+// flags the last frame of play left are cleared.
+class LingeringPlayMode : public ControlsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LingeringPlayMode, ActsOnNothingAfterTheGameEnded) {
+    const int state = GetParam();
+    SetGameState(state);
+    SetInputMode(INPUT_MODE_PLAYING);
+    bool* all[] = {&g_bForward,  &g_bBackward,   &g_bTurnLeft, &g_bTurnRight, &g_bBrake,
+                   &g_bTowerLeft, &g_bTowerRight, &g_bCanonUp,  &g_bCanonDown, &g_bFire};
+    for (bool* f : all) *f = true;
+
+    pt::MoveMouse(4, -4);
+    pt::SetMouseButton(0, true);
+    Frame({'W', 'A', 'S', 'D', VK_SPACE, 'P', VK_ESCAPE, VK_F2});
+    pt::SetMouseButton(0, false);
+
+    for (size_t i = 0; i < std::size(all); i++) EXPECT_FALSE(*all[i]) << "flag #" << i;
+    EXPECT_EQ(GetPauseState(), 0);
+    EXPECT_EQ(GetGameState(), state);
+    EXPECT_EQ(g_nCameraMode, CAMERA_MODE_CLOSE);
+    EXPECT_LT(pt::StreamChannel(g_pIdleLoopStream), 0) << "no engine sound";
+    EXPECT_LT(pt::StreamChannel(g_pTankStream), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, LingeringPlayMode,
+                         ::testing::Values(STATE_HIGH_SCORE_CHECK, STATE_ENTER_NAME, STATE_GAME_OVER),
+                         [](const auto& info) {
+                             return std::string(info.param == STATE_HIGH_SCORE_CHECK ? "HighScoreCheck"
+                                                : info.param == STATE_ENTER_NAME     ? "EnterName"
+                                                                                     : "GameOver");
+                         });
 
 TEST_F(ControlsTest, F2SelectsTheChaseCamera) {
     SetGameState(STATE_PLAYING);

@@ -14,6 +14,7 @@
 #include "game/Controls.h"
 #include "game/HighScores.h"
 #include "game_core_fixture.h"
+#include "scratch_folder.h"
 #include "render/ParticleSystem.h"
 #include "render/Terrain.h"
 #include "shell/Colours.h"
@@ -34,13 +35,15 @@ D3DXVECTOR3 ToView(const D3DMATRIX& view, const D3DXVECTOR3& p) {
 
 class UpdateTest : public LoadedGameTest {
 protected:
-    // Play with the countdown over and no key or button held.
+    // Play with the countdown over and no key or button held; a tower met in
+    // an earlier test's last pass keeps no frame from recording the tank.
     void StartPlaying() {
         SetGameState(STATE_PLAYING);
         SetInputMode(INPUT_MODE_PLAYING);
         SetPauseState(0);
         g_bPlayStarted = true;
         g_bRestartGetReady = false;
+        g_bHitTower = false;
     }
     void Frame() {
         platform::testing::AdvanceFakeClockMs(16);
@@ -604,6 +607,168 @@ TEST_F(PlayFrameTest, WinningTheFifthLevelReachesTheNameEntryInTheSameUpdate) {
     EXPECT_EQ(g_nPendingScore, 90);
     EXPECT_EQ(game.GetLevel(), 5) << "the level stays the last until the menu";
     EXPECT_EQ(game.nFlagsLeft, FLAG_COUNT) << "the flags are back";
+}
+
+// ---------------------------------------------------------------- a death in contact
+
+// What the player's tank touches, as last drawn, when its health is used up.
+enum Contact { TOUCHES_ENEMY_TANK, TOUCHES_TOWER, TOUCHES_TWO_TOUCHING_TANKS };
+
+struct ContactCase {
+    const char* name;
+    Contact contact;
+    bool dies;
+};
+
+class ContactFrame : public PlayFrameTest, public ::testing::WithParamInterface<ContactCase> {
+protected:
+    static D3DXVECTOR3 TankAt(int i) {
+        D3DXVECTOR3 v;
+        g_pEnemyTanks[i]->GetPosition(v);
+        return v;
+    }
+    static ::testing::AssertionResult SameGroundSpot(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float tol) {
+        return VecNear(D3DXVECTOR3(a.x, 0, a.z), D3DXVECTOR3(b.x, 0, b.z), tol);
+    }
+};
+
+// The collisions of a frame see the boxes of the last drawing, taken where the
+// tank died; a push-back then must not take it back there from its start.
+TEST_P(ContactFrame, ADeathEndsTheFrameAtTheStartsAndOtherwiseThePushBackActs) {
+    const ContactCase& c = GetParam();
+    game.nActiveEnemies = 2;
+    game.ActivateEnemies();
+    // Out in the field with the enemy tanks on it, or at the foot of a tower.
+    const D3DXVECTOR3 vSpot = c.contact == TOUCHES_TOWER ? D3DXVECTOR3(265, 0, -280) : D3DXVECTOR3(50.8f, 0, 6.7f);
+    g_pPlayerTank->vVelocity = D3DXVECTOR3(0, 0, 0);
+    g_pPlayerTank->SetPosition(vSpot);
+    auto PlaceEnemy = [](int i, D3DXVECTOR3 v) {
+        v.y = g_pTerrain->getHeight(v.x, v.z) + 2.0f;
+        g_pEnemyTanks[i]->SetPosition(v);
+    };
+    if (c.contact != TOUCHES_TOWER) PlaceEnemy(0, vSpot + D3DXVECTOR3(0, 0, 8));
+    if (c.contact == TOUCHES_TWO_TOUCHING_TANKS) PlaceEnemy(1, vSpot + D3DXVECTOR3(4, 0, 14));
+    // Before the countdown ends nothing meets anything; these frames fill the
+    // position history with the spot.
+    g_bPlayStarted = false;
+    for (int i = 0; i < 3; i++) Frame();
+    game.Render();
+    AABB boxPlayer, boxOther;
+    g_pPlayerTank->GetBoundingBox(boxPlayer);
+    if (c.contact == TOUCHES_TOWER)
+        game.vecTowers[0]->GetBoundingBox(boxOther);
+    else
+        g_pEnemyTanks[0]->GetBoundingBox(boxOther);
+    ASSERT_TRUE(BoxesOverlap(&boxPlayer, &boxOther)) << "the tank touches what it should";
+    if (c.contact == TOUCHES_TWO_TOUCHING_TANKS) {
+        AABB boxSecond;
+        g_pEnemyTanks[1]->GetBoundingBox(boxSecond);
+        ASSERT_TRUE(BoxesOverlap(&boxOther, &boxSecond)) << "the enemy tanks touch";
+    }
+    const D3DXVECTOR3 vStart = game.vPlayerStart;
+    g_bPlayStarted = true;
+    g_pPlayerTank->fHealth = c.dies ? 0.0f : 100.0f;
+    g_pPlayerTank->vVelocity = D3DXVECTOR3(3, 0, 3);  // a tank not pushed back would move on
+
+    Frame();
+
+    EXPECT_EQ(g_pPlayerTank->nLives, c.dies ? PLAYER_LIVES - 1 : PLAYER_LIVES);
+    EXPECT_TRUE(VecNear(g_pPlayerTank->vVelocity, D3DXVECTOR3(0, 0, 0), 0)) << "pushed back";
+    if (!c.dies) {
+        EXPECT_TRUE(SameGroundSpot(PlayerAt(), vSpot, 1e-3f)) << "back where it stood";
+        if (c.contact == TOUCHES_TWO_TOUCHING_TANKS) {
+            EXPECT_TRUE(SameGroundSpot(TankAt(0), vSpot + D3DXVECTOR3(0, 0, 8), 1e-3f)) << "the lower tank went back";
+        }
+        return;
+    }
+    const float fStep = ENEMY_TANK_SPEED + 0.01f;  // an enemy tank's chasing step, and a little
+    EXPECT_TRUE(SameGroundSpot(PlayerAt(), vStart, 1e-3f)) << "the tank is back at its start";
+    for (int i = 0; i < 2; i++) EXPECT_TRUE(SameGroundSpot(TankAt(i), game.vEnemyStart[i], fStep)) << "tank " << i;
+
+    // Drawn there, it stays there.
+    game.Render();
+    Frame();
+    EXPECT_TRUE(SameGroundSpot(PlayerAt(), vStart, 1e-3f)) << "a frame later";
+    for (int i = 0; i < 2; i++) EXPECT_TRUE(SameGroundSpot(TankAt(i), game.vEnemyStart[i], 2 * fStep)) << "tank " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ContactFrame,
+                         ::testing::Values(ContactCase{"DiesTouchingAnEnemyTank", TOUCHES_ENEMY_TANK, true},
+                                           ContactCase{"DiesTouchingATower", TOUCHES_TOWER, true},
+                                           ContactCase{"DiesTouchingTwoTouchingTanks", TOUCHES_TWO_TOUCHING_TANKS, true},
+                                           ContactCase{"LivesTouchingAnEnemyTank", TOUCHES_ENEMY_TANK, false},
+                                           ContactCase{"LivesTouchingATower", TOUCHES_TOWER, false},
+                                           ContactCase{"LivesTouchingTwoTouchingTanks", TOUCHES_TWO_TOUCHING_TANKS, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a name typed, then a new game
+
+// Hands the queued key messages to the window, whose records the name entry reads.
+void DeliverKeyMessages() {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
+
+void ExpectNoControlFlag() {
+    const std::pair<const char*, bool*> flags[] = {
+        {"forward", &g_bForward},        {"backward", &g_bBackward}, {"turn left", &g_bTurnLeft},
+        {"turn right", &g_bTurnRight},   {"brake", &g_bBrake},       {"tower left", &g_bTowerLeft},
+        {"tower right", &g_bTowerRight}, {"canon up", &g_bCanonUp},  {"canon down", &g_bCanonDown},
+        {"fire", &g_bFire}};
+    for (const auto& flag : flags) EXPECT_FALSE(*flag.second) << flag.first;
+}
+
+// The name is typed as a quick typist does, each key still held while the
+// next goes down: the play keys in it, P among them, act on the name only,
+// and the next game plays, unpaused, with no control of the name's set.
+TEST_F(PlayFrameTest, TheKeysOfANameActOnTheNameOnly) {
+    Frame();  // play, with what it draws from the run folder
+    {
+        ScratchFolder scores;  // the name's row goes to a table of this test's own
+        g_pPlayerTank->nScore = 30;
+        g_pPlayerTank->nLives = 0;
+        Frame();  // the game ends
+        Frame();  // the empty table has room
+        ASSERT_EQ(GetGameState(), STATE_ENTER_NAME);
+
+        const int nameKeys[] = {'W', 'A', 'S', 'D', VK_SPACE, 'P', VK_RETURN};
+        int nHeld = 0;
+        for (int vk : nameKeys) {
+            pt::PressKey(vk);
+            DeliverKeyMessages();
+            Frame();
+            if (nHeld) pt::ReleaseKey(nHeld);
+            DeliverKeyMessages();
+            nHeld = vk;
+            EXPECT_EQ(GetPauseState(), 0) << "after key " << vk;
+        }
+        pt::ReleaseKey(nHeld);
+        DeliverKeyMessages();
+        ASSERT_EQ(GetGameState(), STATE_SCORES);
+        EXPECT_EQ(scores.Read("score.txt"), "WASDP 30\n");
+    }
+    ExpectNoControlFlag();
+
+    // Back to the menu and into a new game, which starts on the frame after G.
+    Frame();
+    for (int vk : {'B', 'G'}) {
+        pt::PressKey(vk);
+        Frame();
+        pt::ReleaseKey(vk);
+    }
+    ASSERT_EQ(GetGameState(), STATE_MENU);
+    Frame();
+    ASSERT_EQ(GetGameState(), STATE_PLAYING);
+    EXPECT_EQ(GetPauseState(), 0);
+    EXPECT_EQ(GetInputMode(), INPUT_MODE_PLAYING) << "the frame played";
+    ExpectNoControlFlag();
+    EXPECT_TRUE(VecNear(g_pPlayerTank->vThrust, D3DXVECTOR3(0, 0, 0), 0)) << "no control acted";
+
+    // Play answers its keys: Esc asks to leave.
+    pt::PressKey(VK_ESCAPE);
+    Frame();
+    pt::ReleaseKey(VK_ESCAPE);
+    EXPECT_EQ(GetGameState(), STATE_EXIT_CONFIRM);
 }
 
 }  // namespace
