@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     const int nMaxMinutes = argc > 2 ? std::max(LATE_MINUTE, std::atoi(argv[2])) : 90;
     CGame* pGame = benchplay::StartGame("memory", bNull);
     if (!pGame) return 1;
-    CPlayDriver driver(pGame);
+    CPlayDriver driver(pGame, "memory");
     if (!driver.EnterPlay()) {
         std::fprintf(stderr, "memory: the game did not reach play\n");
         return 1;
