@@ -4,7 +4,7 @@
 // out of lives. The run plays at least ten minutes of game time and at least
 // until 3000 shots (shells and missiles, of every shooter) have been fired.
 //
-//   build/bench_memory [null|gl] [max minutes]     (default: null, 90)
+//   build/bench_memory [null|gl] [max minutes]     (default: null, 90; at least 10)
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/bench_memory gl
 //
 // It reports, every minute of game time, the resident set (from
