@@ -1,6 +1,6 @@
-// Frame cost of the OpenGL Direct3D device at 1024x768: a frame that only
-// clears and presents, against a frame of 10,000 lit, fogged, textured
-// triangles. Run it under a display, e.g.
+// Frame cost of the OpenGL Direct3D device with the game's 1024x768 back
+// buffer: a frame that only clears and presents, against a frame of 10,000
+// lit, fogged, textured triangles. Run it under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/bench_frame_gl
 // The two kinds of frame take turns in rounds, and the ratio is taken per
 // round, so a noisy machine still gives a steady answer.
@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9.h"
 #include "tests/support/device.h"
+#include "window.h"
 
 namespace {
 
@@ -44,9 +46,11 @@ public:
     void Release();
     double ClearFrames(int n);     // milliseconds per frame
     double TriangleFrames(int n);  // milliseconds per frame
+    std::string DrawnSize() const { return bench::DrawnSize(pDevice); }
 
 private:
     void Present();
+    HWND hWnd = nullptr;
     IDirect3D9* pD3D = nullptr;
     IDirect3DDevice9* pDevice = nullptr;
     IDirect3DVertexBuffer9* pVertices = nullptr;
@@ -55,8 +59,7 @@ private:
 };
 
 bool Bench::Init() {
-    HWND hWnd = testsupport::CreateTestWindow("Treadmoor", "Treadmoor", CW_USEDEFAULT,
-                                              CW_USEDEFAULT);
+    hWnd = testsupport::CreateTestWindow("Treadmoor", "Treadmoor", CW_USEDEFAULT, CW_USEDEFAULT);
     if (!hWnd) return false;
     ShowWindow(hWnd, SW_SHOW);
     pD3D = Direct3DCreate9(D3D_SDK_VERSION);
@@ -176,9 +179,9 @@ void Bench::Release() {
 void Bench::Present() {
     pDevice->EndScene();
     pDevice->Present(nullptr, nullptr, nullptr, nullptr);
-    // The frame loop drains the window's messages between frames.
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    // The frame loop drains the window's messages between frames; a closed
+    // window ends the run.
+    bench::PumpMessages(hWnd, "frame_gl");
 }
 
 double Bench::ClearFrames(int n) {
@@ -235,12 +238,13 @@ int main() {
         triangles.push_back(bench.TriangleFrames(kFramesPerRound));
         ratio.push_back(triangles.back() / clear.back());
     }
+    const std::string strSize = bench.DrawnSize();
     bench.Release();
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::printf("frame_gl: 1024x768, %d rounds of %d frames each\n", kRounds, kFramesPerRound);
+    std::printf("frame_gl: %s, %d rounds of %d frames each\n", strSize.c_str(), kRounds, kFramesPerRound);
     std::printf("  clear + present:               %7.3f ms per frame (median of rounds)\n",
                 median(clear));
     std::printf("  %d lit fogged textured tris: %7.3f ms per frame (%d indexed draws)\n",

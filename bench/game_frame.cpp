@@ -36,6 +36,7 @@
 #include "shell/Colours.h"
 #include "shell/MouseManager.h"
 #include "shell/WinMain.h"
+#include "window.h"
 
 // After the Windows types, which name APIENTRY as the GL headers accept.
 #include <GL/gl.h>
@@ -108,17 +109,10 @@ private:
     PFNGLBINDFRAMEBUFFERPROC m_BindFramebuffer = nullptr;
 };
 
-void PumpMessages() {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
-// One pass of the game's loop on the real clock, as RunFrameLoop makes it.
+// One pass of the game's loop on the real clock, as RunFrameLoop makes it;
+// a closed window ends the run.
 void GameFrame(CGame* pGame) {
-    PumpMessages();
+    bench::PumpMessages(g_hWnd, "game_frame");
     pGame->fCurrentTick = static_cast<float>(GetTickCount());
     pGame->fElapsedMs = pGame->fCurrentTick - pGame->fLastTick;
     pGame->fDeltaTime = pGame->fElapsedMs / 1000;
@@ -248,8 +242,8 @@ int main(int argc, char** argv) {
 
     const char* szKind[KINDS] = {"floor (clear + swap)", "device clear + present", "frame of play",
                                  "play, one-pixel fill"};
-    std::printf("game_frame: OpenGL device, 1024x768, %d rounds of %d frames of each kind\n", nRounds,
-                FRAMES_PER_ROUND);
+    std::printf("game_frame: OpenGL device, %s, %d rounds of %d frames of each kind\n",
+                bench::DrawnSize(g_pDirectXManager->GetDevice()).c_str(), nRounds, FRAMES_PER_ROUND);
     const double fStartup = Ms(tStart, tFirstFrame);
     std::printf("  start-up to the first menu frame: %8.1f ms (window and mouse %.1f, device %.1f, Load %.1f, "
                 "first frame %.1f)\n",

@@ -4,7 +4,7 @@
 // out of lives. The run plays at least ten minutes of game time and at least
 // until 3000 shots (shells and missiles, of every shooter) have been fired.
 //
-//   build/bench_memory [null|gl] [max minutes]     (default: null, 90)
+//   build/bench_memory [null|gl] [max minutes]     (default: null, 90; at least 10)
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/bench_memory gl
 //
 // It reports, every minute of game time, the resident set (from
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     const int nMaxMinutes = argc > 2 ? std::max(LATE_MINUTE, std::atoi(argv[2])) : 90;
     CGame* pGame = benchplay::StartGame("memory", bNull);
     if (!pGame) return 1;
-    CPlayDriver driver(pGame);
+    CPlayDriver driver(pGame, "memory");
     if (!driver.EnterPlay()) {
         std::fprintf(stderr, "memory: the game did not reach play\n");
         return 1;

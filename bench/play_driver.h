@@ -17,6 +17,7 @@
 #include "shell/Colours.h"
 #include "shell/MouseManager.h"
 #include "shell/WinMain.h"
+#include "window.h"
 
 namespace benchplay {
 
@@ -26,17 +27,14 @@ const int FRAME_MS = 16;
 
 // Drives the loaded game as a player would, one frame at a time, the way
 // RunFrameLoop does: messages first, then the frame times, Update, Render.
+// A closed window ends the run there, which szName names on stderr.
 class CPlayDriver {
 public:
-    explicit CPlayDriver(CGame* pGame) : m_pGame(pGame) {}
+    CPlayDriver(CGame* pGame, const char* szName) : m_pGame(pGame), m_szName(szName) {}
 
     // Returns the wall-clock milliseconds of the frame's Update and Render.
     double Frame(bool bTimeUpdate = false) {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        bench::PumpMessages(g_hWnd, m_szName);
         if (GetGameState() == STATE_PLAYING) Steer();
         pt::AdvanceFakeClockMs(FRAME_MS);
         m_pGame->fCurrentTick = static_cast<float>(GetTickCount());
@@ -92,6 +90,7 @@ private:
     }
 
     CGame* m_pGame;
+    const char* m_szName;
     int m_nFrame = 0;
     int m_nLeftPlay = 0;
     bool m_bTurning = false;

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     const int nFrames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3000;
     CGame* pGame = benchplay::StartHeadlessGame("update_cost");
     if (!pGame) return 1;
-    CPlayDriver driver(pGame);
+    CPlayDriver driver(pGame, "update_cost");
     if (!driver.EnterPlay()) {
         std::fprintf(stderr, "update_cost: the game did not reach play\n");
         return 1;
