@@ -15,6 +15,7 @@
 #include "overlays/MiniMap.h"
 #include "render/ParticleSystem.h"
 #include "render/Terrain.h"
+#include "render/XMesh.h"
 #include "shell/Colours.h"
 #include "shell/Keyboard.h"
 #include "shell/RenderStates.h"
@@ -95,13 +96,16 @@ bool CGame::Load(HWND hWnd) {
     QueryPerformanceFrequency(&liFrequency);
 
     // A missing height map is reported by the terrain itself, which also asks
-    // the program to quit; loading goes on and the frame loop ends the run.
+    // the program to quit; loading goes on and the frame loop ends the run,
+    // as a start-up that failed.
     g_pTerrain = new CTerrain(g_pDirectXManager->GetDevice(), "./textures/terrainTEX/map.raw", 64.0f, 64.0f,
                               10.0f, 0.5f);
     g_pTerrain->loadTextures("./textures/terrainTEX/ground.tga", "./textures/terrainTEX/t1.bmp");
 
+    // Only a mesh that would not load stops the scene.
     if (!CreateGameObjects()) {
-        MessageBoxA(hWnd, "Unable to create GameObjects", "ERROR", MB_OK);
+        const std::string strText = "Unable to create GameObjects: " + CXMesh::strLastFailedFile;
+        MessageBoxA(hWnd, strText.c_str(), "ERROR", MB_OK);
         return false;
     }
 

@@ -339,7 +339,7 @@ TEST_F(ShellTest, AGameThatCannotLoadEndsWithTheStartUpFailureCode) {
             std::fflush(stderr);
             _exit(code);
         },
-        ::testing::ExitedWithCode(STARTUP_FAILED), "box: Unable to create GameObjects\n$");
+        ::testing::ExitedWithCode(STARTUP_FAILED), "box: Unable to create GameObjects: wall.X\n$");
 }
 
 // A box that comes up in play frees the pointer for itself and play takes
