@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "entities/AIMen.h"
+#include "entities/AIMenLauncher.h"
 #include "entities/Bullet.h"
+#include "entities/EnemyTank.h"
+#include "entities/EnemyTankCanon.h"
+#include "entities/EnemyTankTower.h"
 #include "entities/GameObject.h"
 #include "entities/PlayerTank.h"
+#include "entities/PlayerTankCanon.h"
+#include "entities/PlayerTankTower.h"
+#include "entities/SkyBox.h"
+#include "entities/StaticMesh.h"
 #include "game/Controls.h"
 #include "game/GameState.h"
 #include "game/HighScores.h"
@@ -71,8 +80,12 @@ CGame::CGame()
       pEnemyTankCanons(),
       bAddWheelParticles(true) {
     pSkyBox = nullptr;
+    // Nothing of an earlier game's scene is this one's to let go.
     g_pPlayerTank = nullptr;
     g_pPlayerTankTower = nullptr;
+    g_pPlayerTankCanon = nullptr;
+    g_vecFlags.clear();
+    g_vecAIMen.clear();
     pWall = nullptr;
     SetLevel(1);
     nActiveEnemies = GetLevel();
@@ -192,10 +205,28 @@ void CGame::Shutdown() {
 
     // The scene list owns every object, projectiles included; each goes once.
     std::unordered_set<CGameObject*> setDeleted;
-    for (CGameObject* pObject : vecGameObjects) {
+    auto DeleteOnce = [&setDeleted](CGameObject* pObject) {
         if (pObject != nullptr && setDeleted.insert(pObject).second) delete pObject;
-    }
+    };
+    for (CGameObject* pObject : vecGameObjects) DeleteOnce(pObject);
     vecGameObjects.clear();
+    // A Load that stopped part-way never put the object whose mesh failed in
+    // the list; it is held by its name only. Those after it were never made.
+    DeleteOnce(pWall);
+    DeleteOnce(pSkyBox);
+    DeleteOnce(g_pPlayerTank);
+    DeleteOnce(g_pPlayerTankTower);
+    DeleteOnce(g_pPlayerTankCanon);
+    for (CGameObject* pTower : vecTowers) DeleteOnce(pTower);
+    for (CGameObject* pFlag : g_vecFlags) DeleteOnce(pFlag);
+    for (CGameObject* pMan : g_vecAIMen) DeleteOnce(pMan);
+    for (CGameObject* pLauncher : vecLaunchers) DeleteOnce(pLauncher);
+    for (int i = 0; i < ENEMY_TANK_COUNT; i++) {
+        DeleteOnce(g_pEnemyTanks[i]);
+        DeleteOnce(pEnemyTankTowers[i]);
+        DeleteOnce(pEnemyTankCanons[i]);
+    }
+    vecTowers.clear();
 
     delete g_pTerrain;
     g_pTerrain = nullptr;
@@ -207,9 +238,7 @@ void CGame::Shutdown() {
     // A projectile that a level reset took out of the scene list but that is
     // still in flight belongs to nobody else: it goes here, also only once.
     for (std::vector<CBullet*>* pList : {&vecPlayerBullets, &vecMissiles, &vecEnemyBullets}) {
-        for (CBullet* pProjectile : *pList) {
-            if (pProjectile != nullptr && setDeleted.insert(pProjectile).second) delete pProjectile;
-        }
+        for (CBullet* pProjectile : *pList) DeleteOnce(pProjectile);
         pList->clear();
     }
     g_vecFlags.clear();
@@ -220,9 +249,11 @@ void CGame::Shutdown() {
     }
     g_vecAIMen.clear();
     vecLaunchers.clear();
-    // Released without unacquiring; the pointers keep their values.
+    // Released without unacquiring, and forgotten: nothing may release them twice.
     if (g_pDirectInput) g_pDirectInput->Release();
     if (g_pKeyboard) g_pKeyboard->Release();
+    g_pDirectInput = nullptr;
+    g_pKeyboard = nullptr;
     if (g_pDirectXManager->pHudFont) {
         g_pDirectXManager->pHudFont->Release();
         g_pDirectXManager->pHudFont = nullptr;
@@ -236,6 +267,7 @@ void CGame::Shutdown() {
     projectileMeshes.Release();
     ReleaseFonts();
     ReleaseScoreFont();
+    g_pScoreFont = nullptr;  // a later game's Shutdown must not release it again
     // The D3DX sprites of the HUD and the minimap hold the device: let them go first.
     ReleaseHud();
     ReleaseMiniMap();

@@ -465,19 +465,14 @@ TEST_P(SpoiltMesh, StopsTheSceneAndLoadSaysItCannotCreateTheObjects) {
     ASSERT_NE(pFailed, nullptr) << "the object that failed is kept where it was put";
     EXPECT_FALSE(InScene(game, pFailed));
 
-    // The run would end here, without a Shutdown; give back what was built
-    // for the leak check.
-    for (CGameObject* p : game.vecGameObjects) delete p;
-    game.vecGameObjects.clear();
-    delete pFailed;
-    delete g_pTerrain;
-    g_pTerrain = nullptr;
-    g_pPlayerTank = nullptr;
-    g_pPlayerTankTower = nullptr;
-    g_pPlayerTankCanon = nullptr;
-    for (CEnemyTank*& p : g_pEnemyTanks) p = nullptr;
-    g_vecFlags.clear();
-    g_vecAIMen.clear();
+    // The run ends with a Shutdown all the same: it gives back what was
+    // built, the object that failed as well, each once (the sanitizer build
+    // would report a loss or a second delete).
+    game.Shutdown();
+    testsupport::ExpectNothingLeftAlive();
+    EXPECT_EQ(g_pTerrain, nullptr);
+    EXPECT_EQ(g_pPlayerTank, nullptr);
+    EXPECT_TRUE(g_vecFlags.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
