@@ -235,8 +235,9 @@ void CGame::Shutdown() {
     g_pPlayerTankCanon = nullptr;
     g_pPlayerTankTower = nullptr;
     pWall = nullptr;
-    // A projectile that a level reset took out of the scene list but that is
-    // still in flight belongs to nobody else: it goes here, also only once.
+    // Every projectile in flight is in the scene list as well and went with
+    // it (a level reset deletes them from both lists); one held by its own
+    // list only would go here, and only once.
     for (std::vector<CBullet*>* pList : {&vecPlayerBullets, &vecMissiles, &vecEnemyBullets}) {
         for (CBullet* pProjectile : *pList) DeleteOnce(pProjectile);
         pList->clear();
