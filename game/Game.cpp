@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "entities/AIMen.h"
+#include "entities/AIMenLauncher.h"
 #include "entities/Bullet.h"
+#include "entities/EnemyTank.h"
+#include "entities/EnemyTankCanon.h"
+#include "entities/EnemyTankTower.h"
 #include "entities/GameObject.h"
 #include "entities/PlayerTank.h"
+#include "entities/PlayerTankCanon.h"
+#include "entities/PlayerTankTower.h"
+#include "entities/SkyBox.h"
+#include "entities/StaticMesh.h"
 #include "game/Controls.h"
 #include "game/GameState.h"
 #include "game/HighScores.h"
@@ -15,6 +24,7 @@
 #include "overlays/MiniMap.h"
 #include "render/ParticleSystem.h"
 #include "render/Terrain.h"
+#include "render/XMesh.h"
 #include "shell/Colours.h"
 #include "shell/Keyboard.h"
 #include "shell/RenderStates.h"
@@ -70,8 +80,12 @@ CGame::CGame()
       pEnemyTankCanons(),
       bAddWheelParticles(true) {
     pSkyBox = nullptr;
+    // Nothing of an earlier game's scene is this one's to let go.
     g_pPlayerTank = nullptr;
     g_pPlayerTankTower = nullptr;
+    g_pPlayerTankCanon = nullptr;
+    g_vecFlags.clear();
+    g_vecAIMen.clear();
     pWall = nullptr;
     SetLevel(1);
     nActiveEnemies = GetLevel();
@@ -95,13 +109,16 @@ bool CGame::Load(HWND hWnd) {
     QueryPerformanceFrequency(&liFrequency);
 
     // A missing height map is reported by the terrain itself, which also asks
-    // the program to quit; loading goes on and the frame loop ends the run.
+    // the program to quit; loading goes on and the frame loop ends the run,
+    // as a start-up that failed.
     g_pTerrain = new CTerrain(g_pDirectXManager->GetDevice(), "./textures/terrainTEX/map.raw", 64.0f, 64.0f,
                               10.0f, 0.5f);
     g_pTerrain->loadTextures("./textures/terrainTEX/ground.tga", "./textures/terrainTEX/t1.bmp");
 
+    // Only a mesh that would not load stops the scene.
     if (!CreateGameObjects()) {
-        MessageBoxA(hWnd, "Unable to create GameObjects", "ERROR", MB_OK);
+        const std::string strText = "Unable to create GameObjects: " + CXMesh::strLastFailedFile;
+        MessageBoxA(hWnd, strText.c_str(), "ERROR", MB_OK);
         return false;
     }
 
@@ -188,10 +205,28 @@ void CGame::Shutdown() {
 
     // The scene list owns every object, projectiles included; each goes once.
     std::unordered_set<CGameObject*> setDeleted;
-    for (CGameObject* pObject : vecGameObjects) {
+    auto DeleteOnce = [&setDeleted](CGameObject* pObject) {
         if (pObject != nullptr && setDeleted.insert(pObject).second) delete pObject;
-    }
+    };
+    for (CGameObject* pObject : vecGameObjects) DeleteOnce(pObject);
     vecGameObjects.clear();
+    // A Load that stopped part-way never put the object whose mesh failed in
+    // the list; it is held by its name only. Those after it were never made.
+    DeleteOnce(pWall);
+    DeleteOnce(pSkyBox);
+    DeleteOnce(g_pPlayerTank);
+    DeleteOnce(g_pPlayerTankTower);
+    DeleteOnce(g_pPlayerTankCanon);
+    for (CGameObject* pTower : vecTowers) DeleteOnce(pTower);
+    for (CGameObject* pFlag : g_vecFlags) DeleteOnce(pFlag);
+    for (CGameObject* pMan : g_vecAIMen) DeleteOnce(pMan);
+    for (CGameObject* pLauncher : vecLaunchers) DeleteOnce(pLauncher);
+    for (int i = 0; i < ENEMY_TANK_COUNT; i++) {
+        DeleteOnce(g_pEnemyTanks[i]);
+        DeleteOnce(pEnemyTankTowers[i]);
+        DeleteOnce(pEnemyTankCanons[i]);
+    }
+    vecTowers.clear();
 
     delete g_pTerrain;
     g_pTerrain = nullptr;
@@ -200,12 +235,11 @@ void CGame::Shutdown() {
     g_pPlayerTankCanon = nullptr;
     g_pPlayerTankTower = nullptr;
     pWall = nullptr;
-    // A projectile that a level reset took out of the scene list but that is
-    // still in flight belongs to nobody else: it goes here, also only once.
+    // Every projectile in flight is in the scene list as well and went with
+    // it (a level reset deletes them from both lists); one held by its own
+    // list only would go here, and only once.
     for (std::vector<CBullet*>* pList : {&vecPlayerBullets, &vecMissiles, &vecEnemyBullets}) {
-        for (CBullet* pProjectile : *pList) {
-            if (pProjectile != nullptr && setDeleted.insert(pProjectile).second) delete pProjectile;
-        }
+        for (CBullet* pProjectile : *pList) DeleteOnce(pProjectile);
         pList->clear();
     }
     g_vecFlags.clear();
@@ -216,9 +250,11 @@ void CGame::Shutdown() {
     }
     g_vecAIMen.clear();
     vecLaunchers.clear();
-    // Released without unacquiring; the pointers keep their values.
+    // Released without unacquiring, and forgotten: nothing may release them twice.
     if (g_pDirectInput) g_pDirectInput->Release();
     if (g_pKeyboard) g_pKeyboard->Release();
+    g_pDirectInput = nullptr;
+    g_pKeyboard = nullptr;
     if (g_pDirectXManager->pHudFont) {
         g_pDirectXManager->pHudFont->Release();
         g_pDirectXManager->pHudFont = nullptr;
@@ -232,6 +268,7 @@ void CGame::Shutdown() {
     projectileMeshes.Release();
     ReleaseFonts();
     ReleaseScoreFont();
+    g_pScoreFont = nullptr;  // a later game's Shutdown must not release it again
     // The D3DX sprites of the HUD and the minimap hold the device: let them go first.
     ReleaseHud();
     ReleaseMiniMap();

@@ -8,6 +8,7 @@
 
 #include "platform/win32.h"
 #include "render/ReleaseIfSet.h"
+#include "shell/WinMain.h"
 
 namespace {
 
@@ -40,9 +41,11 @@ void ReportHeightMap(const std::string& strFile, const std::string& strReason) {
     OutputDebugStringA((strFile + ": " + strReason + "\n").c_str());
 }
 
-void FailBox(const char* szText) {
-    MessageBoxA(nullptr, szText, nullptr, MB_OK);
-    PostQuitMessage(0);
+// The terrain is built at start-up: a step that fails ends the run as a
+// start-up that failed, whatever else loads.
+void FailBox(const std::string& strText) {
+    MessageBoxA(nullptr, strText.c_str(), nullptr, MB_OK);
+    PostQuitMessage(STARTUP_FAILED);
 }
 
 }  // namespace
@@ -70,7 +73,7 @@ CTerrain::CTerrain(IDirect3DDevice9* pDevice, std::string strHeightMapFile, floa
     fNumVertices = fVertsPerRow * fVertsPerCol;
     fNumTriangles = fCellsPerRow * fCellsPerCol * 2;
 
-    if (!readRawFile(strHeightMapFile)) FailBox("readRawFile - FAILED");
+    if (!readRawFile(strHeightMapFile)) FailBox("readRawFile - FAILED: " + strHeightMapFile);
 
     for (int& nHeight : vecHeights) nHeight = TruncateToInt(float(nHeight) * fHeightScale);
 

@@ -25,7 +25,8 @@ float LinearInterpolate(float a, float b, float t);
 class CTerrain {
 public:
     // Reads the height map and builds the grid. A step that fails shows its
-    // box and asks the program to quit, and building goes on regardless.
+    // box (a height map that cannot be read is named in it) and asks the
+    // program to quit with STARTUP_FAILED, and building goes on regardless.
     CTerrain(IDirect3DDevice9* pDevice, std::string strHeightMapFile, float fVertsPerRow, float fVertsPerCol,
              float fCellSpacing, float fHeightScale);
     ~CTerrain();

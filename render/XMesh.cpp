@@ -2,6 +2,8 @@
 
 #include "render/ReleaseIfSet.h"
 
+std::string CXMesh::strLastFailedFile;
+
 CXMesh::CXMesh() : pD3DXMesh(nullptr), dwNumMaterials(0) {}
 
 CXMesh::~CXMesh() { Release(); }
@@ -26,8 +28,9 @@ bool CXMesh::Load(IDirect3DDevice9* pDevice, std::string strFileName) {
                                     &pMaterialBuffer, nullptr, &dwNumMaterials, &pMesh);
     if (FAILED(hr)) {
         dwNumMaterials = 0;
+        strLastFailedFile = strFileName;
         // No caption: the box shows the system's default, "Error".
-        MessageBoxA(nullptr, "X mesh loading FAILED", nullptr, MB_OK);
+        MessageBoxA(nullptr, ("X mesh loading FAILED: " + strFileName).c_str(), nullptr, MB_OK);
         return false;
     }
     pD3DXMesh = pMesh;

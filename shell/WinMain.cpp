@@ -63,31 +63,46 @@ int RunFrameLoop(CGame* pGame) {
     return static_cast<int>(msg.wParam);
 }
 
+// Every way out lets go of whatever the start-up made before WinMain returns
+// and the platform closes the display: an OpenGL device still alive then can
+// hold the program there for good. The game goes first (its scene, sounds,
+// keyboard, fonts and the device); without one, the keyboard is let go here.
+static int EndProgram(CGame* pGame, int nExitCode) {
+    if (pGame != nullptr) {
+        pGame->Shutdown();
+        delete pGame;
+    }
+    if (g_pKeyboard) g_pKeyboard->Release();
+    if (g_pDirectInput) g_pDirectInput->Release();
+    g_pKeyboard = nullptr;
+    g_pDirectInput = nullptr;
+    g_pMouseManager->Release();
+    g_pDirectXManager->Release();  // after a Shutdown, already done: does nothing
+    return nExitCode;
+}
+
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
     if (!InitialiseWindow(hInstance)) {
         MessageBox(nullptr, "Unable to create window", "ERROR", MB_OK);
-        return STARTUP_FAILED;
+        return EndProgram(nullptr, STARTUP_FAILED);
     }
 
     if (!g_pMouseManager->Init(g_hInstance, g_hWnd)) {
         MessageBox(nullptr, "Unable to init Mouse Manager", "ERROR", MB_OK);
-        return STARTUP_FAILED;
+        return EndProgram(nullptr, STARTUP_FAILED);
     }
 
     if (!g_pDirectXManager->Init(g_hWnd)) {
         MessageBox(nullptr, "Unable to init DirectX", "ERROR", MB_OK);
-        return STARTUP_FAILED;
+        return EndProgram(nullptr, STARTUP_FAILED);
     }
 
+    // A Load that stops part-way is shut down all the same: Shutdown lets go
+    // of as much as was made.
     CGame* pGame = new CGame();
-    if (!pGame->Load(g_hWnd)) return STARTUP_FAILED;
+    if (!pGame->Load(g_hWnd)) return EndProgram(pGame, STARTUP_FAILED);
 
-    const int nExitCode = RunFrameLoop(pGame);
-
-    pGame->Shutdown();
-    delete pGame;
-    g_pDirectXManager->Release();  // already released by Shutdown: does nothing
-    return nExitCode;
+    return EndProgram(pGame, RunFrameLoop(pGame));
 }
 
 LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {

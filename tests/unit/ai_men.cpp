@@ -48,7 +48,7 @@ TEST_F(AIMenTest, AMissingMeshFailsTheLoadAfterItsMessageAndBuildsNoBox) {
     man.SetScale(1.0f);
     EXPECT_FALSE(man.Load(pDevice));
     ASSERT_EQ(pt::MessageBoxes().size(), 1u);
-    EXPECT_EQ(pt::MessageBoxes()[0].text, "X mesh loading FAILED");
+    EXPECT_EQ(pt::MessageBoxes()[0].text, "X mesh loading FAILED: missileman.X");
     EXPECT_EQ(man.pBoundingBox, nullptr);
     // Nothing to copy out: the caller gets an empty box, which meets nothing.
     AABB box;

@@ -42,7 +42,7 @@ TEST_F(LauncherTest, AMissingMeshFailsTheLoadAndBuildsNoBox) {
     launcher.SetScale(1.0f);
     EXPECT_FALSE(launcher.Load(pDevice));
     ASSERT_EQ(pt::MessageBoxes().size(), 1u);
-    EXPECT_EQ(pt::MessageBoxes()[0].text, "X mesh loading FAILED");
+    EXPECT_EQ(pt::MessageBoxes()[0].text, "X mesh loading FAILED: Launcher.X");
     EXPECT_EQ(launcher.pBoundingBox, nullptr);
 }
 

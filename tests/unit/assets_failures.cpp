@@ -1,5 +1,6 @@
 // Files the loaders cannot use: each is named once, with the reason, and the
-// loader fails with its usual result.
+// loader fails with its usual result; the game's own loaders name it in
+// their box as well.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "platform/fsound.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
+#include "render/Terrain.h"
+#include "render/XMesh.h"
 #include "xfile_null_device.h"
 
 namespace pt = platform::testing;
@@ -160,5 +163,62 @@ TEST_F(LoaderReports, OnlyTheFilesThatFailAreNamedEachOnce) {
     EXPECT_TRUE(LoadPictureInfo(nullptr, good));
     EXPECT_EQ(pt::FailedFileReports(), (std::vector<std::string>{bad + ": not found", other + ": not found"}));
 }
+
+// ---------------------------------------------------------------- the game's boxes
+
+// A loader of the game's own that shows a box for a file it cannot use.
+struct GameLoader {
+    const char* name;
+    std::function<void(IDirect3DDevice9*, const std::string&)> load;
+    const char* words;  // what the box said before it named the file
+};
+
+const GameLoader kMeshBox{"Mesh", [](IDirect3DDevice9* pDevice, const std::string& file) {
+                              CXMesh mesh;
+                              mesh.Load(pDevice, file);
+                          },
+                          "X mesh loading FAILED"};
+const GameLoader kHeightMapBox{"HeightMap", [](IDirect3DDevice9* pDevice, const std::string& file) {
+                                   CTerrain terrain(pDevice, file, 64.0f, 64.0f, 10.0f, 0.5f);
+                               },
+                               "readRawFile - FAILED"};
+
+struct FileBoxCase {
+    const GameLoader* loader;
+    const char* spoil;  // the name of one of kSpoils
+};
+
+// A height map that can be read at all is taken, however short: only the
+// files it cannot read bring its box up.
+const FileBoxCase kFileBoxes[] = {
+    {&kMeshBox, "Missing"}, {&kMeshBox, "Empty"},   {&kMeshBox, "Folder"},
+    {&kMeshBox, "Garbage"}, {&kHeightMapBox, "Missing"}, {&kHeightMapBox, "Folder"},
+};
+
+const Spoil& SpoilNamed(const std::string& name) {
+    for (const Spoil& spoil : kSpoils)
+        if (name == spoil.name) return spoil;
+    ADD_FAILURE() << "no spoil " << name;
+    return kSpoils[0];
+}
+
+class FileBox : public xtest::NullDeviceTest, public ::testing::WithParamInterface<FileBoxCase> {};
+
+// The box keeps its own words and adds the file, as the picture's box does:
+// the player is told which file to look for, not only that one failed.
+TEST_P(FileBox, NamesTheFileAfterItsOwnWords) {
+    const FileBoxCase& c = GetParam();
+    const std::filesystem::path path = dir / "asset.dat";
+    SpoilNamed(c.spoil).make(path);
+
+    c.loader->load(pDevice, path.string());
+
+    ASSERT_EQ(pt::MessageBoxes().size(), 1u);
+    EXPECT_EQ(pt::MessageBoxes()[0].text, std::string(c.loader->words) + ": " + path.string());
+    EXPECT_EQ(pt::MessageBoxes()[0].caption, "Error");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FileBox, ::testing::ValuesIn(kFileBoxes),
+                         [](const auto& info) { return std::string(info.param.loader->name) + info.param.spoil; });
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(EnemyTankTest, AMissingMeshFailsTheLoadAndBuildsNoBox) {
     tank.SetScale(1.0f);
     EXPECT_FALSE(tank.Load(pDevice));
     ASSERT_EQ(pt::MessageBoxes().size(), 1u);
-    EXPECT_EQ(pt::MessageBoxes()[0].text, "X mesh loading FAILED");
+    EXPECT_EQ(pt::MessageBoxes()[0].text, "X mesh loading FAILED: tankBody.X");
     EXPECT_EQ(tank.pBoundingBox, nullptr);
 }
 

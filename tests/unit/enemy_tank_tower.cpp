@@ -58,7 +58,8 @@ TEST_F(EnemyPartsTest, AMissingMeshFailsEitherLoadAndBuildsNoBox) {
     EXPECT_EQ(canon.pBoundingBox, nullptr);
     EXPECT_EQ(canon.fMuzzleDistance, -3.0f);  // no box, no muzzle
     ASSERT_EQ(pt::MessageBoxes().size(), 2u);
-    for (const auto& box : pt::MessageBoxes()) EXPECT_EQ(box.text, "X mesh loading FAILED");
+    EXPECT_EQ(pt::MessageBoxes()[0].text, "X mesh loading FAILED: AItank_tower.X");
+    EXPECT_EQ(pt::MessageBoxes()[1].text, "X mesh loading FAILED: tank_canon.X");
 
     // The mesh Load made can still take a file that exists, without a box.
     UseRunFolder();

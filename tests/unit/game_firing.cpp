@@ -378,7 +378,7 @@ TEST_F(FiringTest, AShellMeshThatFailsShowsItsBoxOnce) {
     for (int i = 0; i < 3; i++) FireEachKind(game, idle);
 
     ASSERT_EQ(pt::MessageBoxes().size(), 1u);
-    EXPECT_EQ(pt::MessageBoxes()[0].text, "X mesh loading FAILED");
+    EXPECT_EQ(pt::MessageBoxes()[0].text, "X mesh loading FAILED: ./models/Bullet.X");
     ASSERT_EQ(game.vecPlayerBullets.size(), 3u);
     ASSERT_EQ(game.vecEnemyBullets.size(), 3u);
     for (CBullet* p : game.vecPlayerBullets) EXPECT_EQ(p->pBoundingBox, nullptr);

@@ -209,7 +209,7 @@ TEST_P(SceneClassTest, AMissingFileShowsTheMeshBoxAndLoadFailsWithoutACollisionB
     std::unique_ptr<CGameObject> pObject(c.make(1.0f));
     EXPECT_FALSE(pObject->Load(pDevice));
     ASSERT_EQ(MessageBoxes().size(), 1u);
-    EXPECT_EQ(MessageBoxes()[0].text, "X mesh loading FAILED");
+    EXPECT_EQ(MessageBoxes()[0].text, std::string("X mesh loading FAILED: ") + c.file);
     EXPECT_EQ(c.box(pObject.get()), nullptr);
     // Drawing what could not be loaded draws nothing and does not fail.
     size_t before = Record().frameDraws.size();

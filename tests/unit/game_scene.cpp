@@ -455,8 +455,8 @@ TEST_P(SpoiltMesh, StopsTheSceneAndLoadSaysItCannotCreateTheObjects) {
 
     const auto& boxes = pt::MessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text, "X mesh loading FAILED");
-    EXPECT_EQ(boxes[1].text, "Unable to create GameObjects");
+    EXPECT_EQ(boxes[0].text, std::string("X mesh loading FAILED: ") + c.file);
+    EXPECT_EQ(boxes[1].text, std::string("Unable to create GameObjects: ") + c.file);
     EXPECT_EQ(boxes[1].caption, "ERROR");
     EXPECT_EQ(boxes[1].owner, g_hWnd);
     EXPECT_EQ(boxes[1].type, static_cast<UINT>(MB_OK));
@@ -465,19 +465,14 @@ TEST_P(SpoiltMesh, StopsTheSceneAndLoadSaysItCannotCreateTheObjects) {
     ASSERT_NE(pFailed, nullptr) << "the object that failed is kept where it was put";
     EXPECT_FALSE(InScene(game, pFailed));
 
-    // The run would end here, without a Shutdown; give back what was built
-    // for the leak check.
-    for (CGameObject* p : game.vecGameObjects) delete p;
-    game.vecGameObjects.clear();
-    delete pFailed;
-    delete g_pTerrain;
-    g_pTerrain = nullptr;
-    g_pPlayerTank = nullptr;
-    g_pPlayerTankTower = nullptr;
-    g_pPlayerTankCanon = nullptr;
-    for (CEnemyTank*& p : g_pEnemyTanks) p = nullptr;
-    g_vecFlags.clear();
-    g_vecAIMen.clear();
+    // The run ends with a Shutdown all the same: it gives back what was
+    // built, the object that failed as well, each once (the sanitizer build
+    // would report a loss or a second delete).
+    game.Shutdown();
+    testsupport::ExpectNothingLeftAlive();
+    EXPECT_EQ(g_pTerrain, nullptr);
+    EXPECT_EQ(g_pPlayerTank, nullptr);
+    EXPECT_TRUE(g_vecFlags.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -490,14 +485,15 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](CGame& g) -> CGameObject* { return g.pSkyBox; }}),
     [](const ::testing::TestParamInfo<SpoiltMeshCase>& info) { return info.param.name; });
 
-// Without its height map the terrain says so and asks to quit, but the game
-// still loads: the run ends through the frame loop.
+// Without its height map the terrain says so, naming the file, and asks to
+// quit as a start-up that failed, but the game still loads: the run ends
+// through the frame loop.
 TEST_F(SpoiltRunFolderTest, AMissingHeightMapStillLoadsOnFlatGround) {
     UseRunFolderWith([](const std::filesystem::path& d) { std::filesystem::remove(d / "textures/terrainTEX/map.raw"); });
     CGame game;
     ASSERT_TRUE(game.Load(g_hWnd));
     ASSERT_FALSE(pt::MessageBoxes().empty());
-    EXPECT_EQ(pt::MessageBoxes()[0].text, "readRawFile - FAILED");
+    EXPECT_EQ(pt::MessageBoxes()[0].text, "readRawFile - FAILED: ./textures/terrainTEX/map.raw");
     for (const auto& box : pt::MessageBoxes()) EXPECT_NE(box.text, "Unable to create GameObjects");
     EXPECT_EQ(game.vecGameObjects.size(), 37u);
     D3DXVECTOR3 v;
@@ -505,8 +501,11 @@ TEST_F(SpoiltRunFolderTest, AMissingHeightMapStillLoadsOnFlatGround) {
     EXPECT_FLOAT_EQ(v.y, 6.0f);
     MSG msg;
     bool bQuit = false;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        if (msg.message == WM_QUIT) bQuit = true;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_QUIT) continue;
+        bQuit = true;
+        EXPECT_EQ(msg.wParam, WPARAM(STARTUP_FAILED)) << "the run would end as a success";
+    }
     EXPECT_TRUE(bQuit);
     game.Shutdown();
 }

@@ -15,6 +15,7 @@
 
 #include "d3dx9_image_test_files.h"
 #include "platform/testing.h"
+#include "shell/WinMain.h"
 #include "support/null_device.h"
 
 namespace pt = platform::testing;
@@ -43,11 +44,14 @@ float WorldZ(int nRow, float dz) {
     return 315.0f - 10.0f * (float(nRow) + dz);
 }
 
-bool QuitPosted() {
+// The exit code of the quit that was asked for, or -1 when none was. The
+// terrain is built at start-up: a failure there is to end the run as a
+// start-up that failed, never as a success.
+long long QuitCode() {
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        if (msg.message == WM_QUIT) return true;
-    return false;
+        if (msg.message == WM_QUIT) return (long long)msg.wParam;
+    return -1;
 }
 
 class TerrainTest : public testsupport::NullDeviceTest {
@@ -80,14 +84,14 @@ TEST_P(TerrainReadTest, EveryVertexGetsItsByteHalvedOrZero) {
 
     if (c.bReadOk) {
         EXPECT_TRUE(pt::MessageBoxes().empty());
-        EXPECT_FALSE(QuitPosted());
+        EXPECT_EQ(QuitCode(), -1);
     } else {
         ASSERT_EQ(pt::MessageBoxes().size(), 1u);
-        EXPECT_EQ(pt::MessageBoxes()[0].text, "readRawFile - FAILED");
+        EXPECT_EQ(pt::MessageBoxes()[0].text, "readRawFile - FAILED: " + path);
         EXPECT_EQ(pt::MessageBoxes()[0].caption, "Error");
         EXPECT_EQ(pt::MessageBoxes()[0].owner, nullptr);
         EXPECT_EQ(pt::MessageBoxes()[0].type, UINT(MB_OK));
-        EXPECT_TRUE(QuitPosted());
+        EXPECT_EQ(QuitCode(), STARTUP_FAILED);
     }
     // A missing or short map is named, so a flat arena is never a mystery.
     EXPECT_EQ(pt::DebugOutput(), c.szReport ? path + ": " + c.szReport + "\n" : "");
@@ -116,7 +120,8 @@ TEST_F(TerrainTest, AFolderInPlaceOfTheFileFailsToRead) {
     std::filesystem::create_directories(dir / "map.raw");
     CTerrain terrain(pDevice, (dir / "map.raw").string(), GRID, GRID, 10, 0.5f);
     ASSERT_EQ(pt::MessageBoxes().size(), 1u);
-    EXPECT_EQ(pt::MessageBoxes()[0].text, "readRawFile - FAILED");
+    EXPECT_EQ(pt::MessageBoxes()[0].text, "readRawFile - FAILED: " + (dir / "map.raw").string());
+    EXPECT_EQ(QuitCode(), STARTUP_FAILED);
     ASSERT_EQ(terrain.vecHeights.size(), size_t(BYTES));
     for (int h : terrain.vecHeights) ASSERT_EQ(h, 0);
 }
@@ -368,7 +373,7 @@ TEST_P(TerrainBuildFailureTest, ShowsItsBoxPostsTheQuitAndBuildsTheRest) {
     EXPECT_EQ(pt::MessageBoxes()[0].caption, "Error");
     EXPECT_EQ(pt::MessageBoxes()[0].owner, nullptr);
     EXPECT_EQ(pt::MessageBoxes()[0].type, UINT(MB_OK));
-    EXPECT_TRUE(QuitPosted());
+    EXPECT_EQ(QuitCode(), STARTUP_FAILED);
     // The heights and the material are there all the same.
     EXPECT_FLOAT_EQ(pTerrain->getHeight(12, 34), 100);
     EXPECT_FLOAT_EQ(pTerrain->terrainMaterial.Diffuse.r, 0.83f);

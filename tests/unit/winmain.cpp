@@ -16,6 +16,7 @@
 #include "scratch_folder.h"
 #include "support/run_folder.h"
 #include "shell/Colours.h"
+#include "shell/Keyboard.h"
 #include "shell/WinMain.h"
 
 namespace pt = platform::testing;
@@ -32,7 +33,23 @@ protected:
         std::memset(g_bKeys, 0, sizeof g_bKeys);
         SetGameState(STATE_MENU);
     }
-    void TearDown() override { RunFolderTest::TearDown(); }
+    void TearDown() override {
+        // The keyboard of a window made without WinMain, which would have let it go.
+        if (g_pKeyboard) g_pKeyboard->Release();
+        if (g_pDirectInput) g_pDirectInput->Release();
+        g_pKeyboard = nullptr;
+        g_pDirectInput = nullptr;
+        RunFolderTest::TearDown();
+    }
+
+    // What a WinMain that has returned must have let go, however far its
+    // start-up got: the display closes next.
+    static void ExpectEverythingLetGo(int nInputBefore) {
+        EXPECT_EQ(pt::LiveDirectInputObjects(), nInputBefore) << "the keyboard and the mouse are let go";
+        EXPECT_FALSE(pt::MouseInRelativeMode());
+        EXPECT_EQ(g_pDirectXManager->pD3D, nullptr);
+        EXPECT_EQ(pt::NullDeviceRecord().liveDevices, 0u);
+    }
 
     // Takes every waiting message, dispatching each; true if WM_QUIT came.
     static bool DrainQueue(WPARAM* exitCode = nullptr) {
@@ -280,6 +297,7 @@ class StartupFailures : public ShellTest, public ::testing::WithParamInterface<S
 TEST_P(StartupFailures, ShowTheirBoxAndEndOrGoOn) {
     const StartupFailureCase& c = GetParam();
     pt::ResetInput();
+    const int nInputBefore = pt::LiveDirectInputObjects();
     c.inject();
     int idlePasses = 0;
     pt::SetIdleHook([&] {
@@ -300,6 +318,7 @@ TEST_P(StartupFailures, ShowTheirBoxAndEndOrGoOn) {
     EXPECT_EQ(pt::MessageBoxes()[0].owner, nullptr);
     EXPECT_EQ(pt::MessageBoxes()[0].type, static_cast<UINT>(MB_OK));
     EXPECT_EQ(idlePasses > 0, c.startupGoesOn) << "frames run only when start-up went on";
+    ExpectEverythingLetGo(nInputBefore);
     pt::ResetInput();
 }
 
@@ -326,9 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
                            "Unable to init DirectX", "ERROR", false, STARTUP_FAILED}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A game that cannot build its scene leaves everything it made behind, as
-// the process ends at once; the run goes in a child process so that what it
-// leaves is not counted against the tests.
+// A game that cannot build its scene ends the process with the start-up
+// failure code, its last box naming the mesh that failed.
 TEST_F(ShellTest, AGameThatCannotLoadEndsWithTheStartUpFailureCode) {
     ScratchFolder emptyFolder;  // no meshes: the first scene object fails
     EXPECT_EXIT(
@@ -339,8 +357,58 @@ TEST_F(ShellTest, AGameThatCannotLoadEndsWithTheStartUpFailureCode) {
             std::fflush(stderr);
             _exit(code);
         },
-        ::testing::ExitedWithCode(STARTUP_FAILED), "box: Unable to create GameObjects\n$");
+        ::testing::ExitedWithCode(STARTUP_FAILED), "box: Unable to create GameObjects: wall.X\n$");
 }
+
+struct FailedLoadCase {
+    const char* name;
+    const char* mesh;  // missing from the run folder
+};
+
+class FailedLoads : public ShellTest, public ::testing::WithParamInterface<FailedLoadCase> {
+protected:
+    // The run folder but for one file: every other entry is a link to the
+    // generated one.
+    static void LinkRunFolderWithout(const std::filesystem::path& folder, const std::string& missing) {
+        for (const auto& entry : std::filesystem::directory_iterator(TREADMOOR_RUN_DIR)) {
+            const std::filesystem::path name = entry.path().filename();
+            if (name != missing && !std::filesystem::exists(folder / name))
+                std::filesystem::create_symlink(entry.path(), folder / name);
+        }
+    }
+};
+
+// However far the scene got before its mesh failed, the game is shut down
+// before WinMain returns: nothing it made, nor the device, is left for the
+// display's closing to meet (the sanitizer build also sees every object of
+// the part-built scene deleted once).
+TEST_P(FailedLoads, LetGoOfEverythingBeforeWinMainReturns) {
+    const FailedLoadCase& c = GetParam();
+    ScratchFolder folder;
+    LinkRunFolderWithout(folder.path(), c.mesh);
+    pt::ResetInput();
+    const int nInputBefore = pt::LiveDirectInputObjects();
+
+    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW), STARTUP_FAILED);
+
+    ASSERT_EQ(pt::MessageBoxes().size(), 2u);
+    EXPECT_EQ(pt::MessageBoxes()[0].text, std::string("X mesh loading FAILED: ") + c.mesh);
+    EXPECT_EQ(pt::MessageBoxes()[1].text, std::string("Unable to create GameObjects: ") + c.mesh);
+    ExpectEverythingLetGo(nInputBefore);
+    testsupport::ExpectNothingLeftAlive();  // the terrain and the scene built so far
+    EXPECT_EQ(g_pTerrain, nullptr);
+    pt::ResetInput();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, FailedLoads,
+    ::testing::Values(FailedLoadCase{"Wall", "wall.X"},               // the first: nothing in the scene yet
+                      FailedLoadCase{"Tower", "tower.X"},             // the wall only
+                      FailedLoadCase{"MissileMan", "missileman.X"},   // towers and flags
+                      FailedLoadCase{"EnemyTower", "AItank_tower.X"}, // the enemy hulls too
+                      FailedLoadCase{"PlayerTower", "tank_tower.X"},  // the player's hull too
+                      FailedLoadCase{"SkyBox", "lobby_skybox.x"}),    // the last: all but the sky
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A box that comes up in play frees the pointer for itself and play takes
 // it back once the box is gone.

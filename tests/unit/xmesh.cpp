@@ -110,7 +110,7 @@ TEST_F(XMeshTest, AFileThatDoesNotLoadShowsTheBoxAndLeavesTheMeshEmpty) {
         CXMesh* pMesh = new CXMesh;
         EXPECT_FALSE(pMesh->Load(pDevice, file)) << file;
         ASSERT_EQ(MessageBoxes().size(), boxes + 1);
-        EXPECT_EQ(MessageBoxes().back().text, "X mesh loading FAILED");
+        EXPECT_EQ(MessageBoxes().back().text, std::string("X mesh loading FAILED: ") + file);
         EXPECT_EQ(MessageBoxes().back().caption, "Error");
         EXPECT_EQ(MessageBoxes().back().owner, nullptr);
         EXPECT_EQ(MessageBoxes().back().type, UINT(MB_OK));
