@@ -258,10 +258,18 @@ window_region() {
     /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { printf "%dx%d+%d+%d\n", w, h, x, y }'
 }
 
-# Presses Return on the box in box_window, as the player would to dismiss it.
+# Presses Return on the box in box_window, as the player would to dismiss it,
+# and waits up to 20 s for that box to go, so that what follows sees only the
+# boxes after it. The box is marked first (its window class): SDL gives the
+# next box the same window id, and only the mark tells the two apart.
 dismiss_box() {
+  local deadline=$((SECONDS + 20))
+  xdotool set_window --class dismissed "$box_window"
   xdotool key --window "$box_window" Return
-  sleep 0.5
+  while xprop -id "$box_window" WM_CLASS 2>/dev/null | grep -q -F '"dismissed"'; do
+    ((SECONDS < deadline)) || fail "Return did not dismiss the box"
+    sleep 0.1
+  done
 }
 
 # How many lines of the game's stderr hold the text $1 (each box leaves one).
