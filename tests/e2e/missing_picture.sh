@@ -10,12 +10,10 @@ use_run_copy
 rm "$run_dir/$picture"
 start_game
 wait_for_picture Menu
-press_key g
-wait_for_picture GetReady 10
+press_until g screen_shows GetReady
 wait_for_picture_gone GetReady 10
 
-press_key Escape
-wait_for_box "failed: $picture"
+press_until Escape box_shows "failed: $picture"
 region=$(window_region "$box_window")
 screenshot "$work/box.png"
 
@@ -30,7 +28,6 @@ shown=$(region_difference "$work/box.png" "$work/after.png" "$region")
 boxes=$(grep -c -F "error: failed" "$game_log")
 ((boxes == 1)) || fail "the picture's failure was shown $boxes times"
 
-press_key y
-wait_for_picture Menu 10
+press_until y screen_shows Menu
 quit_from_menu
 echo "missing_picture: one box naming $picture, dismissed with Return; Y and ESC still lead out"

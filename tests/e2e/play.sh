@@ -13,8 +13,7 @@ start_game
 wait_for_picture Menu
 screenshot "$shots/menu.png"
 
-press_key g
-wait_for_picture GetReady 10
+press_until g screen_shows GetReady
 screenshot "$shots/ready.png"
 changed=$(region_difference "$shots/menu.png" "$shots/ready.png" 1024x768+0+0)
 (( changed > 50000 )) || fail "G did not lead from the menu to the get-ready picture ($changed pixels changed)"
@@ -28,25 +27,17 @@ changed=$(region_difference "$shots/ready.png" "$shots/play.png" 1024x768+0+0)
 bar_green=$(region_mean "$shots/play.png" 180x16+420+20 g)
 awk -v g="$bar_green" 'BEGIN { exit !(g > 0.3) }' || fail "no energy bar at the top of the play screen (green $bar_green)"
 
-xdotool keydown --window "$game_window" w
-sleep 2
-xdotool keyup --window "$game_window" w
-screenshot "$shots/drive.png"
-changed=$(region_difference "$shots/play.png" "$shots/drive.png" 1024x600+0+100)
-(( changed > 5000 )) || fail "driving forward did not change the view ($changed pixels changed)"
+press_until w region_changed "$shots/play.png" 1024x600+0+100 5000
+cp "$work/now.png" "$shots/drive.png"
 
-press_key Escape
-wait_for_picture Exit 10
+press_until Escape screen_shows Exit
 screenshot "$shots/exit.png"
 changed=$(region_difference "$shots/drive.png" "$shots/exit.png" 1024x768+0+0)
 (( changed > 50000 )) || fail "ESC in play did not show the exit question"
-press_key n
-wait_for_picture_gone Exit 10
+press_until n screen_lacks Exit
 kill -0 "$game_pid" 2>/dev/null || fail "N on the exit question ended the game"
-press_key Escape
-wait_for_picture Exit 10
-press_key y
-wait_for_picture Menu 10
+press_until Escape screen_shows Exit
+press_until y screen_shows Menu
 screenshot "$shots/back.png"
 changed=$(region_difference "$shots/menu.png" "$shots/back.png" 1024x768+0+0)
 (( changed < 20000 )) || fail "Y did not bring back the menu ($changed pixels differ from it)"

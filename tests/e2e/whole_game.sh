@@ -11,8 +11,7 @@ score_cell=150x50+525+170
 
 # B from the scores screen to the menu, and ESC there.
 leave_the_scores() {
-  press_key b
-  wait_for_picture Menu 10
+  press_until b screen_shows Menu
   quit_from_menu
 }
 
@@ -20,8 +19,7 @@ use_run_copy   # a fresh, empty score table
 start_game
 started=$SECONDS
 wait_for_picture Menu
-press_key g
-wait_for_picture GetReady 10
+press_until g screen_shows GetReady
 wait_for_picture_gone GetReady 10
 
 # The tank stays where it starts: the enemy tank comes to it and its shells
@@ -43,12 +41,11 @@ played=$((SECONDS - started_play))
 # Then letters type capitals, digits digits, the numeric pad's 3 a small c.
 type_keys BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
 screenshot "$work/name-empty.png"
-type_keys w i n 5 KP_3
+type_seen 250x50+415+300 w i n 5 KP_3
 screenshot "$work/name-typed.png"
 typed=$(region_difference "$work/name-empty.png" "$work/name-typed.png" 250x50+415+300)
 ((typed > 150)) || fail "the typed name does not show on the name entry ($typed pixels changed)"
-press_key Return
-wait_for_picture Scores 10
+press_until Return screen_shows Scores
 grep -q -E '^WIN5c [0-9]+$' "$run_dir/score.txt" || fail "score.txt does not hold the new row: $(cat "$run_dir/score.txt")"
 screenshot "$work/scores-first.png"
 convert "$assets_dir/textures/screens/Scores.jpg" -resize '1024x768!' "$work/scores-plain.png"
@@ -61,8 +58,7 @@ leave_the_scores
 # The second start reads the table back from the file.
 start_game
 wait_for_picture Menu
-press_key h
-wait_for_picture Scores 10
+press_until h screen_shows Scores
 screenshot "$work/scores-second.png"
 for cell in "$name_cell" "$score_cell"; do
   changed=$(region_difference "$work/scores-first.png" "$work/scores-second.png" "$cell")

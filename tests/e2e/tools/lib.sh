@@ -67,23 +67,100 @@ wait_for_exit() {
   game_pid=
 }
 
-press_key() {
+# The game reads the keyboard once a frame, and a frame can take long on a
+# busy machine: a key let go before the next read is never seen. So every
+# press below holds its key until the game has taken it. The tests' virtual
+# display runs without auto-repeat (-r), so that a held key is typed once,
+# however long it is held.
+
+# How many writes the game's main thread has made to the X server. It makes
+# two for each frame it shows (its picture, and a question about the window's
+# size), so the count tells frames gone by at any frame rate. Fails once the
+# game has ended.
+x_writes() {
+  [[ -n "$game_pid" ]] && awk '$1 == "syscw:" { print $2 }' "/proc/$game_pid/task/$game_pid/io" 2>/dev/null
+}
+
+# Waits until the game has shown $1 more frames, or has ended, or has shown
+# none for 5 s (a message box holds it, or it hangs: the caller's next wait
+# tells which).
+wait_frames() {
+  local start last now still_since=$SECONDS
+  game_ended && return 0
+  start=$(x_writes) || { game_ended && return 0; fail "cannot count the game's frames: no /proc/$game_pid/task/$game_pid/io"; }
+  last=$start
+  while now=$(x_writes) && ((now - start < 2 * $1)); do
+    ((now == last)) || { last=$now; still_since=$SECONDS; }
+    ((SECONDS - still_since < 5)) || return 0
+    sleep 0.01
+  done
+}
+
+key_down() {
   timeout 5 xdotool windowfocus --sync "$game_window" 2>/dev/null || xdotool windowfocus "$game_window"
   xdotool keydown --window "$game_window" "$1"
-  sleep 0.1
+}
+
+key_up() {
   # A key that ended the game finds no window to go up in: release it on the
   # server all the same, or the next game would start with it held (and an
   # ESC held on the menu ends that game at once).
   xdotool keyup --window "$game_window" "$1" 2>/dev/null || xdotool keyup "$1"
 }
 
-# Types each key of the list in turn (xdotool key names: a, 5, KP_1, BackSpace...).
+# Presses key $1 (an xdotool key name: a, 5, KP_1, BackSpace...), held while
+# the game shows five frames: for a key whose effect cannot be seen.
+press_key() {
+  key_down "$1"
+  wait_frames 5
+  key_up "$1"
+}
+
+# Holds key $1 down until the command that follows succeeds (tried again and
+# again, e.g. press_until g screen_shows GetReady), for up to 20 s.
+press_until() {
+  local key=$1 deadline=$((SECONDS + 20))
+  shift
+  key_down "$key"
+  until "$@"; do
+    if game_ended || ((SECONDS >= deadline)); then
+      key_up "$key"
+      game_ended && fail "the game ended while $key was held, waiting for: $*"
+      fail "holding $key did not lead to: $*"
+    fi
+    sleep 0.1
+  done
+  key_up "$key"
+}
+
+game_ended() { ! kill -0 "$game_pid" 2>/dev/null; }
+
+# Types each key of the list in turn (xdotool key names), each held as
+# press_key holds it.
 type_keys() {
   local key
   for key in "$@"; do
     press_key "$key"
-    sleep 0.15
   done
+}
+
+# Types each key after the first argument, holding each until region $1
+# (WxH+X+Y) of the screen changes: for text entry, where each key must count
+# exactly once.
+type_seen() {
+  local region=$1 key
+  shift
+  for key in "$@"; do
+    screenshot "$work/before-key.png"
+    press_until "$key" region_changed "$work/before-key.png" "$region"
+  done
+}
+
+# True when region $2 of a new screenshot (left in $work/now.png) differs
+# from shot $1 in more than $3 pixels (default 20).
+region_changed() {
+  screenshot "$work/now.png"
+  (( $(region_difference "$1" "$work/now.png" "$2") > ${3:-20} ))
 }
 
 # Screenshot of the whole virtual screen into $1.
@@ -120,6 +197,8 @@ screen_shows() {
   awk -v d="$differing" 'BEGIN { exit !(d < 1024 * 768 / 10) }'
 }
 
+screen_lacks() { ! screen_shows "$1"; }
+
 # Waits up to $2 seconds (default 30) for the screen to show picture $1 (as
 # screen_shows), however slowly the game starts and draws.
 wait_for_picture() { wait_on_picture "$1" "${2:-30}" 0 "come on screen"; }
@@ -140,7 +219,7 @@ wait_on_picture() {
 
 # ESC on the menu: the game ends, with exit code 0.
 quit_from_menu() {
-  press_key Escape
+  press_until Escape game_ended
   wait_for_exit
   [[ "$exit_code" == 0 ]] || fail "ESC on the menu ended the game with code $exit_code"
 }
@@ -154,14 +233,19 @@ box_windows() {
   done
 }
 
-# Waits up to 20 s for the message box that says $1: its copy on stderr,
-# then its window on the screen; sets box_window. Boxes come one at a time
-# and SDL gives a new box the window id of the one before, so the text tells
-# which box is up.
+# True when the message box that says $1 is up: its copy on stderr, then its
+# window on the screen; sets box_window. Boxes come one at a time and SDL
+# gives a new box the window id of the one before, so the text tells which
+# box is up.
+box_shows() {
+  (( $(log_count "$1") > 0 )) && box_window=$(box_windows | head -n 1) && [[ -n "$box_window" ]]
+}
+
+# Waits up to 20 s for the message box that says $1 (as box_shows).
 wait_for_box() {
   local deadline=$((SECONDS + 20))
   box_window=
-  until (( $(log_count "$1") > 0 )) && box_window=$(box_windows | head -n 1) && [[ -n "$box_window" ]]; do
+  until box_shows "$1"; do
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for the box \"$1\""
     ((SECONDS < deadline)) || fail "the box \"$1\" did not come up"
     sleep 0.2
@@ -174,10 +258,18 @@ window_region() {
     /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { printf "%dx%d+%d+%d\n", w, h, x, y }'
 }
 
-# Presses Return on the box in box_window, as the player would to dismiss it.
+# Presses Return on the box in box_window, as the player would to dismiss it,
+# and waits up to 20 s for that box to go, so that what follows sees only the
+# boxes after it. The box is marked first (its window class): SDL gives the
+# next box the same window id, and only the mark tells the two apart.
 dismiss_box() {
+  local deadline=$((SECONDS + 20))
+  xdotool set_window --class dismissed "$box_window"
   xdotool key --window "$box_window" Return
-  sleep 0.5
+  while xprop -id "$box_window" WM_CLASS 2>/dev/null | grep -q -F '"dismissed"'; do
+    ((SECONDS < deadline)) || fail "Return did not dismiss the box"
+    sleep 0.1
+  done
 }
 
 # How many lines of the game's stderr hold the text $1 (each box leaves one).
