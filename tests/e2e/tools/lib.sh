@@ -44,8 +44,15 @@ start_game() {
   game_log="$work/stderr-$(date +%s%N).log"
   (cd "$run_dir" && exec "$game_bin" 2>"$game_log") &
   game_pid=$!
+  wait_for_window
+}
+
+# Waits up to $1 seconds (default 20) for the window of the program in
+# game_pid (the game, or a benchmark that plays it); sets game_window.
+wait_for_window() {
+  local limit=${1:-20}
   game_window=
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 $((limit * 10))); do
     game_window=$(xdotool search --onlyvisible --name '^Treadmoor$' 2>/dev/null | head -n 1)
     [[ -n "$game_window" ]] && break
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
