@@ -250,11 +250,7 @@ void CGame::Shutdown() {
     }
     g_vecAIMen.clear();
     vecLaunchers.clear();
-    // Released without unacquiring, and forgotten: nothing may release them twice.
-    if (g_pDirectInput) g_pDirectInput->Release();
-    if (g_pKeyboard) g_pKeyboard->Release();
-    g_pDirectInput = nullptr;
-    g_pKeyboard = nullptr;
+    ReleaseDirectInput();
     if (g_pDirectXManager->pHudFont) {
         g_pDirectXManager->pHudFont->Release();
         g_pDirectXManager->pHudFont = nullptr;
@@ -268,7 +264,6 @@ void CGame::Shutdown() {
     projectileMeshes.Release();
     ReleaseFonts();
     ReleaseScoreFont();
-    g_pScoreFont = nullptr;  // a later game's Shutdown must not release it again
     // The D3DX sprites of the HUD and the minimap hold the device: let them go first.
     ReleaseHud();
     ReleaseMiniMap();

@@ -211,6 +211,8 @@ void DrawScoreScreens() {
     }
 }
 
+// Forgotten once released: a later game's Shutdown must not release it again.
 void ReleaseScoreFont() {
     if (g_pScoreFont) g_pScoreFont->Release();
+    g_pScoreFont = nullptr;
 }

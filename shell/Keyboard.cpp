@@ -28,6 +28,13 @@ bool InitialiseDirectInput() {
     return true;
 }
 
+void ReleaseDirectInput() {
+    if (g_pKeyboard) g_pKeyboard->Release();
+    if (g_pDirectInput) g_pDirectInput->Release();
+    g_pKeyboard = nullptr;
+    g_pDirectInput = nullptr;
+}
+
 HRESULT ReadKeyboardState(BYTE* pKeyboardState) {
     if (!pKeyboardState) return E_POINTER;
     if (!g_pKeyboard) {

@@ -18,3 +18,7 @@ bool InitialiseDirectInput();
 // read once more; while it still cannot be read every key reads as up, so a
 // key held when the window lost the focus does not stay held.
 HRESULT ReadKeyboardState(BYTE* pKeyboardState);
+
+// Releases the keyboard device and its DirectInput interface, without
+// unacquiring, and forgets them: a second call does nothing.
+void ReleaseDirectInput();

@@ -72,10 +72,7 @@ static int EndProgram(CGame* pGame, int nExitCode) {
         pGame->Shutdown();
         delete pGame;
     }
-    if (g_pKeyboard) g_pKeyboard->Release();
-    if (g_pDirectInput) g_pDirectInput->Release();
-    g_pKeyboard = nullptr;
-    g_pDirectInput = nullptr;
+    ReleaseDirectInput();
     g_pMouseManager->Release();
     g_pDirectXManager->Release();  // after a Shutdown, already done: does nothing
     return nExitCode;

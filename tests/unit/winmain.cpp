@@ -35,10 +35,7 @@ protected:
     }
     void TearDown() override {
         // The keyboard of a window made without WinMain, which would have let it go.
-        if (g_pKeyboard) g_pKeyboard->Release();
-        if (g_pDirectInput) g_pDirectInput->Release();
-        g_pKeyboard = nullptr;
-        g_pDirectInput = nullptr;
+        ReleaseDirectInput();
         RunFolderTest::TearDown();
     }
 
